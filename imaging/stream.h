@@ -1,0 +1,80 @@
+// Byte streams: the abstract stream, a growable memory stream and a file stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fs {
+class File;
+}
+
+namespace imaging {
+
+enum class SeekOrigin { Begin, Current, End };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+
+  // Reads up to out.size() bytes at the position; returns how many were read.
+  virtual std::size_t Read(std::span<std::uint8_t> out) = 0;
+  // Writes at the position; returns how many bytes were taken.
+  virtual std::size_t Write(std::span<const std::uint8_t> data) = 0;
+  // Moves the position; returns the new one. A position before the start fails with EStreamError.
+  virtual std::int64_t Seek(std::int64_t offset, SeekOrigin origin) = 0;
+
+  virtual std::int64_t Size();
+  std::int64_t Position() { return Seek(0, SeekOrigin::Current); }
+  void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Begin); }
+
+  // Exactly out.size() bytes, or EReadError "Stream read error".
+  void ReadBuffer(std::span<std::uint8_t> out);
+  // Every byte, or EWriteError "Stream write error".
+  void WriteBuffer(std::span<const std::uint8_t> data);
+};
+
+class TMemoryStream final : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+  std::size_t Read(std::span<std::uint8_t> out) override;
+  // Grows the stream as needed; writing past the end fills the gap with zeros.
+  std::size_t Write(std::span<const std::uint8_t> data) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+
+  // Resizes (new bytes are zero); the position is kept within the new size.
+  void SetSize(std::size_t size);
+  std::span<const std::uint8_t> Data() const { return bytes_; }
+  std::span<std::uint8_t> Data() { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+// A file opened for reading (shared with readers, not with writers) or created for writing
+// (exclusive; an existing file is emptied once the lock is held). Failing to open raises
+// EFOpenError "Cannot open file <path>", failing to create EFCreateError "Cannot create file <path>".
+class TFileStream final : public TStream {
+ public:
+  enum class Mode { OpenRead, Create };
+  TFileStream(const std::string& path, Mode mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  std::size_t Read(std::span<std::uint8_t> out) override;
+  std::size_t Write(std::span<const std::uint8_t> data) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+
+ private:
+  std::unique_ptr<fs::File> file_;
+};
+
+}  // namespace imaging

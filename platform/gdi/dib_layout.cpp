@@ -1,0 +1,63 @@
+#include "platform/gdi/dib_layout.h"
+
+#include <cstdlib>
+
+#include "platform/gdi/pixel_format.h"
+
+namespace gdi::detail {
+
+std::optional<DibLayout> ParseDib(const BITMAPINFO& info) {
+  const BITMAPINFOHEADER& h = info.bmiHeader;
+  DibLayout layout;
+  layout.bpp = h.biBitCount;
+  bool depth_ok = h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 16 ||
+                  h.biBitCount == 24 || h.biBitCount == 32;
+  layout.bitfields = h.biCompression == BI_BITFIELDS;
+  bool compression_ok = h.biCompression == BI_RGB || (layout.bitfields && (h.biBitCount == 16 || h.biBitCount == 32));
+  std::int64_t height = std::llabs(std::int64_t(h.biHeight));
+  if (h.biSize < kInfoHeaderSize || h.biPlanes != 1 || !depth_ok || !compression_ok || h.biWidth <= 0 ||
+      h.biWidth > kMaxDimension || height == 0 || height > kMaxDimension) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return std::nullopt;
+  }
+  layout.width = h.biWidth;
+  layout.height = int(height);
+  layout.top_down = h.biHeight < 0;
+  layout.stride = int(Stride(layout.width, layout.bpp, 4));
+  layout.size = std::int64_t(layout.stride) * layout.height;
+  if (layout.size > kMaxBitmapBytes) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return std::nullopt;
+  }
+  if (layout.bpp <= 8) {
+    int full = 1 << layout.bpp;
+    layout.colors = h.biClrUsed == 0 || h.biClrUsed > DWORD(full) ? full : int(h.biClrUsed);
+  }
+  if (layout.bitfields) {
+    for (int i = 0; i < 3; ++i) {
+      const RGBQUAD& q = info.bmiColors[i];
+      layout.masks[i] = DWORD(q.rgbBlue) | (DWORD(q.rgbGreen) << 8) | (DWORD(q.rgbRed) << 16) |
+                        (DWORD(q.rgbReserved) << 24);
+    }
+  }
+  return layout;
+}
+
+BitmapObj MakeDib(const DibLayout& layout, const BITMAPINFO& info) {
+  BitmapObj b;
+  b.is_dib = true;
+  b.width = layout.width;
+  b.height = layout.height;
+  b.top_down = layout.top_down;
+  b.bpp = layout.bpp;
+  b.stride = layout.stride;
+  b.table.assign(info.bmiColors.begin(), info.bmiColors.begin() + layout.colors);
+  for (auto& q : b.table) q.rgbReserved = 0;
+  SetPixelMasks(b, layout.bitfields, layout.masks);
+  b.header = info.bmiHeader;
+  if (b.header.biSizeImage == 0) b.header.biSizeImage = DWORD(layout.size);
+  b.bits.assign(std::size_t(layout.size), 0);
+  return b;
+}
+
+}  // namespace gdi::detail

@@ -1,0 +1,119 @@
+#include "platform/gdi/pixel_format.h"
+
+#include <bit>
+
+#include "platform/gdi/colors.h"
+
+namespace gdi::detail {
+namespace {
+
+Pixel Get1(const BYTE* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1u; }
+void Put1(BYTE* row, int x, Pixel v) {
+  BYTE bit = BYTE(0x80u >> (x & 7));
+  row[x >> 3] = BYTE((v & 1) ? row[x >> 3] | bit : row[x >> 3] & ~bit);
+}
+Pixel Get4(const BYTE* row, int x) { return (x & 1) ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4; }
+void Put4(BYTE* row, int x, Pixel v) {
+  BYTE& b = row[x >> 1];
+  b = (x & 1) ? BYTE((b & 0xF0) | (v & 0x0F)) : BYTE((b & 0x0F) | ((v & 0x0F) << 4));
+}
+Pixel Get8(const BYTE* row, int x) { return row[x]; }
+void Put8(BYTE* row, int x, Pixel v) { row[x] = BYTE(v); }
+Pixel Get16(const BYTE* row, int x) { return Pixel(row[2 * x]) | (Pixel(row[2 * x + 1]) << 8); }
+void Put16(BYTE* row, int x, Pixel v) {
+  row[2 * x] = BYTE(v);
+  row[2 * x + 1] = BYTE(v >> 8);
+}
+Pixel Get24(const BYTE* row, int x) {
+  const BYTE* p = row + 3 * x;
+  return Pixel(p[0]) | (Pixel(p[1]) << 8) | (Pixel(p[2]) << 16);
+}
+void Put24(BYTE* row, int x, Pixel v) {
+  BYTE* p = row + 3 * x;
+  p[0] = BYTE(v);
+  p[1] = BYTE(v >> 8);
+  p[2] = BYTE(v >> 16);
+}
+Pixel Get32(const BYTE* row, int x) {
+  const BYTE* p = row + 4 * x;
+  return Pixel(p[0]) | (Pixel(p[1]) << 8) | (Pixel(p[2]) << 16) | (Pixel(p[3]) << 24);
+}
+void Put32(BYTE* row, int x, Pixel v) {
+  BYTE* p = row + 4 * x;
+  p[0] = BYTE(v);
+  p[1] = BYTE(v >> 8);
+  p[2] = BYTE(v >> 16);
+  p[3] = BYTE(v >> 24);
+}
+
+constexpr PixelAccess kAccess1{Get1, Put1}, kAccess4{Get4, Put4}, kAccess8{Get8, Put8}, kAccess16{Get16, Put16},
+    kAccess24{Get24, Put24}, kAccess32{Get32, Put32};
+
+constexpr std::array<DWORD, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
+constexpr std::array<DWORD, 3> kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
+
+BYTE Channel(Pixel value, DWORD mask) {
+  if (!mask) return 0;
+  int shift = std::countr_zero(mask);
+  int bits = std::popcount(mask);
+  Pixel c = (value & mask) >> shift;
+  if (bits >= 8) return BYTE(c >> (bits - 8));
+  Pixel max = (Pixel{1} << bits) - 1;
+  return BYTE((c * 255 + max / 2) / max);
+}
+
+Pixel Pack(BYTE c, DWORD mask) {
+  if (!mask) return 0;
+  int shift = std::countr_zero(mask);
+  int bits = std::popcount(mask);
+  Pixel v = bits >= 8 ? Pixel(c) << (bits - 8) : Pixel(c) >> (8 - bits);
+  return (v << shift) & mask;
+}
+
+bool PlainBgra(const BitmapObj& b) { return b.bpp == 32 && (!b.is_dib || b.pixel_masks == kMasks888); }
+
+const std::array<RGBQUAD, 2> kBlackWhite{RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+
+}  // namespace
+
+const PixelAccess& AccessFor(int bpp) {
+  switch (bpp) {
+    case 1: return kAccess1;
+    case 4: return kAccess4;
+    case 8: return kAccess8;
+    case 16: return kAccess16;
+    case 24: return kAccess24;
+    default: return kAccess32;
+  }
+}
+
+Argb ToArgb(const BitmapObj& b, Pixel value) {
+  if (b.monochrome_ddb()) return value ? 0x00FFFFFFu : 0u;
+  if (b.bpp <= 8) return value < b.table.size() ? ArgbOf(ColorOf(b.table[value])) : 0u;
+  if (b.bpp == 24 || PlainBgra(b)) return value;
+  const auto& m = b.pixel_masks;
+  return Argb(Channel(value, m[2])) | (Argb(Channel(value, m[1])) << 8) | (Argb(Channel(value, m[0])) << 16);
+}
+
+Pixel FromArgb(const BitmapObj& b, Argb color) {
+  if (b.monochrome_ddb()) return Pixel(NearestIndex(kBlackWhite, ColorRefOf(color)));
+  if (b.bpp <= 8) return Pixel(NearestIndex(b.table, ColorRefOf(color)));
+  if (b.bpp == 24) return color & 0x00FFFFFFu;
+  if (PlainBgra(b)) return color;
+  const auto& m = b.pixel_masks;
+  return Pack(BYTE(color >> 16), m[0]) | Pack(BYTE(color >> 8), m[1]) | Pack(BYTE(color), m[2]);
+}
+
+void SetPixelMasks(BitmapObj& b, bool bitfields, const std::array<DWORD, 3>& masks) {
+  b.bitfields = bitfields;
+  b.masks = bitfields ? masks : std::array<DWORD, 3>{};
+  bool given = bitfields && (masks[0] | masks[1] | masks[2]) != 0;
+  if (given)
+    b.pixel_masks = masks;
+  else if (b.bpp == 16)
+    b.pixel_masks = bitfields ? std::array<DWORD, 3>{0xF800, 0x07E0, 0x001F} : kMasks555;
+  else
+    b.pixel_masks = kMasks888;
+}
+
+}  // namespace gdi::detail
