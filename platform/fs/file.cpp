@@ -1,0 +1,117 @@
+#include "platform/fs/file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace fs {
+namespace {
+
+// O_NONBLOCK keeps open() of a FIFO from waiting for its other end; reads and writes block again.
+int OpenNonBlocking(const std::string& path, int flags, int& err) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+    err = errno;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool Lock(int fd, int operation, int& err) {
+  int result;
+  do {
+    result = ::flock(fd, operation | LOCK_NB);
+  } while (result < 0 && errno == EINTR);
+  if (result < 0) {
+    err = errno;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<File> File::OpenShared(const std::string& path, int& err) {
+  err = 0;
+  const int fd = OpenNonBlocking(path, O_RDONLY, err);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<File> file(new File(fd));
+  struct stat info {};
+  if (::fstat(fd, &info) < 0) {
+    err = errno;
+    return nullptr;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    err = EISDIR;
+    return nullptr;
+  }
+  if (!Lock(fd, LOCK_SH, err)) return nullptr;
+  return file;
+}
+
+std::unique_ptr<File> File::CreateExclusive(const std::string& path, int& err) {
+  err = 0;
+  const int fd = OpenNonBlocking(path, O_WRONLY | O_CREAT, err);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<File> file(new File(fd));
+  if (!Lock(fd, LOCK_EX, err)) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) < 0) {
+    err = errno;
+    return nullptr;
+  }
+  // Devices such as /dev/full cannot be truncated and need not be.
+  if (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) < 0) {
+    err = errno;
+    return nullptr;
+  }
+  return file;
+}
+
+File::~File() { ::close(fd_); }
+
+std::size_t File::Read(std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = ::read(fd_, out.data() + done, out.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::size_t File::Write(std::span<const std::uint8_t> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t put = ::write(fd_, data.data() + done, data.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  return done;
+}
+
+std::int64_t File::Seek(std::int64_t offset, int whence) {
+  return static_cast<std::int64_t>(::lseek(fd_, static_cast<off_t>(offset), whence));
+}
+
+std::int64_t File::Size() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) < 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+}  // namespace fs
