@@ -91,10 +91,11 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO& info, UINT usage, BYTE** bits
 // Copies up to `out.size()` bytes of the bitmap's rows as it stores them; returns the count.
 LONG GetBitmapBits(HBITMAP bitmap, std::span<BYTE> out);
 // Reads rows [start, start + lines) of the bitmap as a DIB described by `info` (1, 4, 8, 24 or
-// 32 bits, BI_RGB; 32 bits also BI_BITFIELDS) and fills its colour table: for up to 8 bits the
-// palette selected in `dc`, or without one the device's defaults (black and white; the 16
-// colours; the halftone colours). Pixels map to the nearest table colour. Returns the number of
-// lines copied, 0 on failure. `bits` must hold the rows asked for.
+// 32 bits, BI_RGB; 32 bits also BI_BITFIELDS) and fills its colour table. A DIB section read at
+// its own depth (and a monochrome bitmap read at 1 bit) keeps its table and indexes; otherwise
+// the table is the palette selected in `dc`, or without one the device's defaults (black and
+// white; the 16 colours; the halftone colours), and pixels map to the nearest table colour.
+// Returns the number of lines copied, 0 on failure. `bits` must hold the rows asked for.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, std::span<BYTE> bits, BITMAPINFO& info,
               UINT usage);
 // The colour table of the DIB section selected into `dc`; returns the number of entries copied.
