@@ -35,6 +35,13 @@ struct BitmapObj {
   bool bitfields = false;
   BITMAPINFOHEADER header;  // DIB sections only
   std::uint32_t selected_in = 0;  // the memory context holding it
+  // Recent nearest-colour matches onto `table` (which never changes once made): icons repeat few
+  // colours, and each match otherwise scans the whole table.
+  struct Match {
+    std::uint32_t color = 0xFFFFFFFF;  // no colour has its top byte set here
+    std::uint32_t index = 0;
+  };
+  mutable std::array<Match, 64> matches{};
 
   bool monochrome_ddb() const { return !is_dib && bpp == 1; }
   BYTE* row(int y) { return bits.data() + std::size_t(top_down ? y : height - 1 - y) * std::size_t(stride); }
