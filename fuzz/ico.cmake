@@ -1,0 +1,1 @@
+icon_add_fuzzer(ico_fuzz ico_fuzz.cpp ico icon_imaging)

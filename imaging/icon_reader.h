@@ -1,0 +1,50 @@
+// The .ico decoder: chooses one entry of a file and makes a platform icon handle from it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "imaging/gdi_handles.h"
+#include "imaging/size.h"
+#include "imaging/stream.h"
+
+namespace imaging {
+
+// One 16-byte directory entry, as read.
+struct IconDirEntry {
+  std::uint8_t width = 0;
+  std::uint8_t height = 0;
+  std::uint16_t color_word = 0;  // the colour-count byte and the reserved byte together
+  std::uint16_t planes = 0;
+  std::uint16_t bit_count = 0;
+  std::uint32_t data_size = 0;
+  std::uint32_t data_offset = 0;  // from the start of the file
+};
+
+struct DecodedIcon {
+  OwnedIcon icon;
+  TSize size;  // of the chosen entry, which is also the icon's size
+};
+
+// `stream` stands just after the file header of `header_length` bytes. Fails with
+// EInvalidGraphic "Icon image is not valid" for an empty directory and for a chosen entry that
+// is not a whole 40-byte-header bitmap inside the file.
+DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requested);
+
+// Whether `candidate` is at least as near `target` as `current`, smaller ones winning ties of distance.
+bool IsCloserSize(const IconDirEntry& current, const IconDirEntry& candidate, TSize target);
+
+// The colour word, with 0 (256 colours and more) ranked above every counted entry.
+std::int32_t ColorRank(std::uint16_t color_word);
+
+struct IconBitmaps {
+  OwnedBitmap color;
+  OwnedBitmap mask;
+};
+// Screen-compatible colour and monochrome mask bitmaps of `target` size from an entry's data.
+IconBitmaps SplitIconDib(std::span<const std::uint8_t> data, TSize target);
+
+// A new bitmap of `size` with `bitmap` stretched onto it; monochrome or screen-compatible.
+OwnedBitmap CopyToSize(gdi::HBITMAP bitmap, TSize size, bool monochrome);
+
+}  // namespace imaging
