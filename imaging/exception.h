@@ -61,6 +61,10 @@ inline constexpr const char* kOutOfResources = "Out of system resources";
 inline constexpr const char* kOutOfMemory = "Out of memory";
 inline constexpr const char* kIconSize = "Cannot change the size of an icon";
 inline constexpr const char* kIconClipboard = "Clipboard does not support Icons";
+inline constexpr const char* kCanvasNoDrawing = "Canvas does not allow drawing";
+inline constexpr const char* kImageNotBitmap = "Can only modify an image if it contains a bitmap";
+inline constexpr const char* kBitmapClipboard = "Clipboard does not support Bitmaps";
+inline constexpr const char* kUnknownGraphicClass = "Unknown graphic class ";  // + class name
 inline constexpr const char* kCannotOpen = "Cannot open file ";      // + path
 inline constexpr const char* kCannotCreate = "Cannot create file ";  // + path
 }  // namespace text
@@ -72,5 +76,8 @@ inline EConvertError AssignError(const std::string& source_class, const std::str
 
 // The platform graphics error: the text of the device's last error, or "Out of system resources".
 [[noreturn]] void RaiseLastGraphicsError();
+
+// "Win32 Error.  Code: <code>.\n<the device's text for it>".
+EWin32Error Win32Error(std::uint32_t code);
 
 }  // namespace imaging

@@ -37,9 +37,17 @@ namespace detail {
 inline void DeleteBitmap(gdi::HBITMAP bitmap) { gdi::DeleteObject(bitmap); }
 inline void DestroyIconHandle(gdi::HICON icon) { gdi::DestroyIcon(icon); }
 inline void DeleteMemoryDC(gdi::HDC dc) { gdi::DeleteDC(dc); }
+template <class Handle>
+void DeleteGdiObject(Handle object) {
+  gdi::DeleteObject(object);
+}
 }  // namespace detail
 
 using OwnedBitmap = UniqueHandle<gdi::HBITMAP, &detail::DeleteBitmap>;
+using OwnedPalette = UniqueHandle<gdi::HPALETTE, &detail::DeleteGdiObject<gdi::HPALETTE>>;
+using OwnedBrush = UniqueHandle<gdi::HBRUSH, &detail::DeleteGdiObject<gdi::HBRUSH>>;
+using OwnedPen = UniqueHandle<gdi::HPEN, &detail::DeleteGdiObject<gdi::HPEN>>;
+using OwnedFont = UniqueHandle<gdi::HFONT, &detail::DeleteGdiObject<gdi::HFONT>>;
 using OwnedIcon = UniqueHandle<gdi::HICON, &detail::DestroyIconHandle>;
 // A memory context from CreateCompatibleDC.
 using MemoryDC = UniqueHandle<gdi::HDC, &detail::DeleteMemoryDC>;

@@ -55,6 +55,8 @@ class TGraphic : public TPersistent {
  protected:
   TGraphic() = default;
   explicit TGraphic(bool transparent_from_start) : transparent(transparent_from_start) {}
+  // Takes a copied graphic's flag without a change notification of its own.
+  void AssignTransparent(bool value) { transparent = value; }
 
  private:
   TNotifyEvent on_change;

@@ -1,5 +1,13 @@
 #include "imaging/picture.h"
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/exception.h"
+#include "imaging/stream.h"
+
 namespace imaging {
 
 void TPicture::CopyFrom(const TPersistent* source) {
@@ -26,6 +34,29 @@ void TPicture::AssignGraphic(const TGraphic* source) {
 TIcon& TPicture::AsIcon() {
   if (dynamic_cast<TIcon*>(graphic.get()) == nullptr) Hold(std::make_unique<TIcon>());
   return static_cast<TIcon&>(*graphic);
+}
+
+TBitmap& TPicture::AsBitmap() {
+  if (dynamic_cast<TBitmap*>(graphic.get()) == nullptr) Hold(std::make_unique<TBitmap>());
+  return static_cast<TBitmap&>(*graphic);
+}
+
+void TPicture::ReadFormData(TStream& stream) {
+  std::array<std::uint8_t, 1> length{};
+  stream.ReadBuffer(length);
+  std::vector<std::uint8_t> letters(length[0]);
+  stream.ReadBuffer(letters);
+  const std::string name(letters.begin(), letters.end());
+  std::unique_ptr<TGraphic> fresh;
+  if (name == "TBitmap") {
+    fresh = std::make_unique<TBitmap>();
+  } else if (name == "TIcon") {
+    fresh = std::make_unique<TIcon>();
+  } else {
+    throw EInvalidGraphic(text::kUnknownGraphicClass + name);
+  }
+  fresh->ReadData(stream);
+  Hold(std::move(fresh));
 }
 
 void TPicture::WriteToFile(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "imaging/bitmap.h"
 #include "imaging/graphic.h"
 #include "imaging/icon.h"
 #include "imaging/persistent.h"
@@ -24,6 +25,12 @@ class TPicture : public TPersistent {
   void AssignGraphic(const TGraphic* graphic);
   // The held icon, first replacing a graphic of another class by an empty icon.
   TIcon& AsIcon();
+  // The same with a bitmap.
+  TBitmap& AsBitmap();
+  // Stored form data: the graphic's class name as a short string (a length byte, then the
+  // letters: "TBitmap" or "TIcon"), then that graphic's own form data. A failure keeps the
+  // graphic held before.
+  void ReadFormData(TStream& stream);
   // Nothing is created when no graphic is held.
   void WriteToFile(const std::string& path);
 

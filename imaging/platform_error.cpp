@@ -1,4 +1,7 @@
 #include "imaging/exception.h"
+
+#include <string>
+
 #include "platform/gdi/errors.h"
 
 namespace imaging {
@@ -8,6 +11,10 @@ void RaiseLastGraphicsError() {
   std::string message = code == gdi::ERROR_SUCCESS ? std::string() : gdi::ErrorMessageText(code);
   if (message.empty()) message = text::kOutOfResources;
   throw EOutOfResources(message);
+}
+
+EWin32Error Win32Error(std::uint32_t code) {
+  return EWin32Error("Win32 Error.  Code: " + std::to_string(code) + ".\n" + gdi::ErrorMessageText(code), code);
 }
 
 }  // namespace imaging

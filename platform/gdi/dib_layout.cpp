@@ -55,7 +55,10 @@ BitmapObj MakeDib(const DibLayout& layout, const BITMAPINFO& info) {
   for (auto& q : b.table) q.rgbReserved = 0;
   SetPixelMasks(b, layout.bitfields, layout.masks);
   b.header = info.bmiHeader;
-  if (b.header.biSizeImage == 0) b.header.biSizeImage = DWORD(layout.size);
+  // The description is of the section itself: a 40-byte header and its own pixel store, whatever
+  // a longer header or a wrong image size in the request said.
+  b.header.biSize = kInfoHeaderSize;
+  b.header.biSizeImage = DWORD(layout.size);
   b.bits.assign(std::size_t(layout.size), 0);
   return b;
 }

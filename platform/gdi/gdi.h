@@ -69,6 +69,8 @@ constexpr int OBJ_FONT = 6;
 constexpr int OBJ_BITMAP = 7;
 
 int GetSystemMetrics(int index);
+// The desktop's colour for a COLOR_ index; black for an index the device does not know.
+COLORREF GetSysColor(int index);
 
 // --- Bitmaps ----------------------------------------------------------------------------------
 

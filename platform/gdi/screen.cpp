@@ -84,6 +84,15 @@ int GetSystemMetrics(int index) {
   }
 }
 
+COLORREF GetSysColor(int index) {
+  switch (index) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    default: return RGB(0, 0, 0);
+  }
+}
+
 int GetClipBox(HDC dc, RECT& out) {
   auto* object = detail::Lookup<detail::DcObj>(dc.value, ERROR_DC_NOT_FOUND);
   if (!object) return ERROR_REGION;

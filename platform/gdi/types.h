@@ -268,6 +268,11 @@ constexpr UINT DI_NORMAL = 3;
 // Predefined icons.
 constexpr std::uintptr_t IDI_APPLICATION = 32512;
 
+// System colours (GetSysColor).
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_BTNFACE = 15;
+
 // Clip-box results.
 constexpr int ERROR_REGION = 0;
 constexpr int NULLREGION = 1;

@@ -299,6 +299,9 @@ TEST(ScreenTest, DefaultScreen) {
   EXPECT_EQ(GetDeviceCaps(screen.get(), RASTERCAPS) & RC_PALETTE, 0);
   EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
   EXPECT_EQ(GetSystemMetrics(SM_CYICON), 32);
+  EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), kBlack);
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(240, 240, 240));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), kWhite);
 }
 
 TEST(ScreenTest, UnavailableScreenHasNoContext) {
@@ -386,6 +389,28 @@ TEST(GetObjectTest, DibSectionCopiesTheHeader) {
   BITMAP bm;
   EXPECT_EQ(GetObjectA(section.get(), bm), kBitmapRecordSize);
   EXPECT_EQ(bm.bmBits, bits);
+}
+
+TEST(GetObjectTest, DibSectionDescribesItsOwnStore) {
+  // A longer header and a wrong image size in the request do not reach the description: a
+  // writer that trusted them would write a header it does not follow, or read past the pixels.
+  struct Case {
+    DWORD header_size;
+    DWORD image_size;
+  };
+  for (const Case& c : {Case{108, 0}, Case{40, 5000}, Case{40, 10}}) {
+    BITMAPINFO info = MakeInfo(33, -3, 8);
+    info.bmiHeader.biSize = c.header_size;
+    info.bmiHeader.biSizeImage = c.image_size;
+    BYTE* bits = nullptr;
+    Object<HBITMAP> section(CreateDIBSection(HDC{}, info, DIB_RGB_COLORS, &bits));
+    ASSERT_TRUE(section && bits);
+    DIBSECTION ds;
+    ASSERT_EQ(GetObjectA(section.get(), ds), kDibSectionRecordSize);
+    EXPECT_EQ(ds.dsBmih.biSize, kInfoHeaderSize) << c.header_size;
+    EXPECT_EQ(ds.dsBmih.biSizeImage, 36u * 3) << c.image_size;
+    EXPECT_EQ(ds.dsBmih.biHeight, -3);
+  }
 }
 
 TEST(GetObjectTest, PaletteEntryCount) {

@@ -21,7 +21,8 @@ inline constexpr std::array<gdi::COLORREF, 16> kDeviceColors = {
     gdi::RGB(128, 128, 128), gdi::RGB(255, 0, 0),   gdi::RGB(0, 255, 0),   gdi::RGB(255, 255, 0),
     gdi::RGB(0, 0, 255),     gdi::RGB(255, 0, 255), gdi::RGB(0, 255, 255), gdi::RGB(255, 255, 255)};
 
-// The bitmap of one entry. Pixels are table indexes up to 8 bits, colours (COLORREF) above.
+// The bitmap of one entry. Pixels are table indexes up to 8 bits, colours (COLORREF) above, with
+// the alpha of 32-bit pixels in the top byte.
 struct Dib {
   int width = 32;
   int height = 32;
@@ -47,6 +48,7 @@ inline void AppendRows(Bytes& out, int width, int height, int bits, const std::f
         row[at] = gdi::GetBValue(v);
         row[at + 1] = gdi::GetGValue(v);
         row[at + 2] = gdi::GetRValue(v);
+        if (bits == 32) row[at + 3] = static_cast<std::uint8_t>(v >> 24);  // alpha
       }
     }
     out.insert(out.end(), row.begin(), row.end());

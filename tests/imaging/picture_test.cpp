@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "imaging/bitmap.h"
 #include "imaging/canvas.h"
 #include "imaging/exception.h"
 #include "imaging/icon.h"
+#include "tests/imaging/bitmap_fixtures.h"
 #include "tests/imaging/fake_graphic.h"
 #include "tests/imaging/icon_fixtures.h"
 
@@ -141,6 +143,54 @@ TEST(PictureTest, CopyFromTakesPicturesGraphicsAndNone) {
 
   picture.CopyFrom(nullptr);
   EXPECT_EQ(picture.Graphic(), nullptr);
+}
+
+TEST(PictureTest, AsBitmapReplacesOtherClassesOnly) {
+  TPicture picture;
+  PictureLog log;
+  log.Watch(picture);
+  picture.AsIcon();
+  imaging::TBitmap& made = picture.AsBitmap();
+  EXPECT_EQ(picture.Graphic(), &made);
+  EXPECT_TRUE(made.IsEmpty());
+  EXPECT_EQ(&picture.AsBitmap(), &made);
+  EXPECT_EQ(log.changes, 2);
+  ReadTemplate(made);  // its handler points at the picture
+  EXPECT_EQ(log.changes, 3);
+}
+
+TEST(PictureTest, FormDataNamesTheGraphicsClass) {
+  const Bytes ico = IcoBytes({SolidEntry(16, 9)});
+  Bytes icon_data{5, 'T', 'I', 'c', 'o', 'n'};
+  icon_data.insert(icon_data.end(), ico.begin(), ico.end());
+  TPicture picture;
+  PictureLog log;
+  log.Watch(picture);
+  imaging::TMemoryStream icon_in(icon_data);
+  picture.ReadFormData(icon_in);
+  auto* icon = dynamic_cast<TIcon*>(picture.Graphic());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(Written(*icon), ico);
+  EXPECT_EQ(log.changes, 1);
+
+  // An unknown class or broken data keep the graphic held.
+  Bytes template_data = TemplateFormData();
+  Bytes broken = template_data;
+  broken[12] = 'X';  // the bitmap file's type
+  for (const Bytes& bad :
+       {Bytes{6, 'T', 'S', 'h', 'a', 'p', 'e'}, Bytes{0}, Bytes{7, 'T', 'B', 'i'}, broken}) {
+    imaging::TMemoryStream in(bad);
+    EXPECT_THROW(picture.ReadFormData(in), imaging::Exception);
+    EXPECT_EQ(picture.Graphic(), icon);
+  }
+  imaging::TMemoryStream unknown(Bytes{6, 'T', 'S', 'h', 'a', 'p', 'e'});
+  try {
+    picture.ReadFormData(unknown);
+    FAIL() << "no error";
+  } catch (const imaging::EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Unknown graphic class TShape");
+  }
+  EXPECT_EQ(log.changes, 1);
 }
 
 }  // namespace

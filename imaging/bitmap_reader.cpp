@@ -1,0 +1,174 @@
+// Reading BMP files into a bitmap: every field is checked against the data before it is used,
+// and the pixel bytes go straight into the new DIB section.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <limits>
+#include <span>
+
+#include "imaging/bitmap.h"
+#include "imaging/byte_order.h"
+#include "imaging/dib.h"
+#include "imaging/exception.h"
+#include "imaging/palette_table.h"
+#include "platform/gdi/gdi.h"
+
+namespace imaging {
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;
+// The information header's fields and the three masks a longer header carries after them.
+constexpr std::size_t kHeaderFieldsSize = 52;
+constexpr std::int64_t kMaxDimension = 65535;
+constexpr std::uint32_t kMaxColors = 256;
+
+[[noreturn]] void Invalid() { throw EInvalidGraphic(text::kBitmapInvalid); }
+[[noreturn]] void ShortData() { throw EReadError(text::kStreamRead); }
+
+// Exactly out.size() bytes, which must lie within the `left` bytes the data has; `fail` when the
+// data or the stream ends first.
+void ReadPart(TStream& stream, std::span<std::uint8_t> out, std::int64_t& left, void (*fail)()) {
+  if (static_cast<std::int64_t>(out.size()) > left || stream.Read(out) != out.size()) fail();
+  left -= static_cast<std::int64_t>(out.size());
+}
+
+// Passes over the part of a longer header that nothing here uses, without allocating for it.
+void SkipPart(TStream& stream, std::int64_t count, std::int64_t& left, void (*fail)()) {
+  std::array<std::uint8_t, 256> scratch{};
+  while (count > 0) {
+    const auto step = static_cast<std::size_t>(std::min<std::int64_t>(count, scratch.size()));
+    ReadPart(stream, std::span(scratch).first(step), left, fail);
+    count -= static_cast<std::int64_t>(step);
+  }
+}
+
+bool IsSupportedBitCount(int bits) {
+  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+std::array<gdi::DWORD, 3> LoadMasks(std::span<const std::uint8_t> bytes) {
+  return {LoadLE32(bytes, 0), LoadLE32(bytes, 4), LoadLE32(bytes, 8)};
+}
+
+}  // namespace
+
+void TBitmap::ReadBitmapFile(TStream& stream, std::int64_t size) {
+  UnbindCanvas();
+  if (size == 0) {
+    ReplaceImage({}, {}, gdi::DIBSECTION{}, false);
+    return;
+  }
+  std::int64_t left = size;
+  std::array<std::uint8_t, kFileHeaderSize> file_header{};
+  ReadPart(stream, file_header, left, ShortData);
+  // The sizes and the pixel offset are not looked at: the parts follow one another directly.
+  if (file_header[0] != 'B' || file_header[1] != 'M') Invalid();
+  ReadDibBody(stream, left);
+}
+
+void TBitmap::ReadDibBody(TStream& stream, std::int64_t size) {
+  std::int64_t left = size;
+  std::array<std::uint8_t, kHeaderFieldsSize> fields{};
+  ReadPart(stream, std::span(fields).first(4), left, Invalid);
+  const std::uint32_t header_size = LoadLE32(fields, 0);
+  const bool core = header_size == kCoreHeaderSize;
+
+  gdi::BITMAPINFOHEADER header;
+  std::array<gdi::DWORD, 3> masks{};
+  if (core) {
+    ReadPart(stream, std::span(fields).subspan(4, 8), left, Invalid);
+    header.biSize = gdi::kInfoHeaderSize;
+    header.biWidth = LoadLE16(fields, 4);
+    header.biHeight = LoadLE16(fields, 6);
+    header.biPlanes = LoadLE16(fields, 8);
+    header.biBitCount = LoadLE16(fields, 10);
+  } else {
+    if (header_size < gdi::kInfoHeaderSize || std::int64_t{header_size} - 4 > left) Invalid();
+    const std::size_t kept = std::min<std::size_t>(header_size, kHeaderFieldsSize);
+    ReadPart(stream, std::span(fields).subspan(4, kept - 4), left, Invalid);
+    SkipPart(stream, std::int64_t{header_size} - static_cast<std::int64_t>(kept), left, Invalid);
+    header = LoadInfoHeader(fields);
+    header.biSize = header_size;
+    if (header.biCompression == gdi::BI_BITFIELDS && kept == kHeaderFieldsSize) {
+      masks = LoadMasks(std::span(fields).subspan(gdi::kInfoHeaderSize));
+    }
+  }
+
+  const std::int64_t height = std::llabs(std::int64_t{header.biHeight});
+  // Compressed data is refused; the program never reads it.
+  if (header.biPlanes != 1 || header.biWidth <= 0 || header.biWidth > kMaxDimension || height == 0 ||
+      height > kMaxDimension || !IsSupportedBitCount(header.biBitCount) ||
+      (header.biCompression != gdi::BI_RGB && header.biCompression != gdi::BI_BITFIELDS) ||
+      header.biClrUsed > kMaxColors) {
+    Invalid();
+  }
+
+  if (!core && header_size == gdi::kInfoHeaderSize && (header.biBitCount == 16 || header.biBitCount == 32) &&
+      header.biCompression == gdi::BI_BITFIELDS) {
+    std::array<std::uint8_t, 12> raw{};
+    ReadPart(stream, raw, left, ShortData);
+    masks = LoadMasks(raw);
+  }
+
+  if (header.biClrUsed == 0) header.biClrUsed = static_cast<gdi::DWORD>(TableColorCount(header.biBitCount));
+  const std::size_t colors = header.biClrUsed;
+  std::array<std::uint8_t, 4 * kMaxColors> table{};
+  ReadPart(stream, std::span(table).first(colors * (core ? 3 : 4)), left, ShortData);
+  if (core) TriplesToQuads(table, colors);
+
+  std::int64_t image_size = header.biSizeImage;
+  if (image_size == 0) {
+    image_size = ScanlineBytes(header.biWidth, header.biBitCount, 32) * height;
+    header.biSizeImage =
+        static_cast<gdi::DWORD>(std::min<std::int64_t>(image_size, std::numeric_limits<gdi::DWORD>::max()));
+  }
+
+  gdi::BITMAPINFO info;
+  info.bmiHeader = header;
+  std::array<gdi::RGBQUAD, kMaxColors> quads{};
+  for (std::size_t i = 0; i < colors; ++i) {
+    quads[i] = {table[4 * i], table[4 * i + 1], table[4 * i + 2], table[4 * i + 3]};
+  }
+  if (header.biCompression == gdi::BI_BITFIELDS) {
+    for (std::size_t i = 0; i < masks.size(); ++i) {
+      const gdi::DWORD m = masks[i];
+      info.bmiColors[i] = {static_cast<gdi::BYTE>(m), static_cast<gdi::BYTE>(m >> 8),
+                           static_cast<gdi::BYTE>(m >> 16), static_cast<gdi::BYTE>(m >> 24)};
+    }
+  } else if (header.biBitCount <= 8) {
+    std::copy_n(quads.begin(), colors, info.bmiColors.begin());
+  }
+
+  OwnedBitmap section;
+  gdi::BYTE* bits = nullptr;
+  {
+    const ScreenDC screen;
+    if (!screen) RaiseLastGraphicsError();
+    gdi::SetLastError(gdi::ERROR_SUCCESS);
+    section.reset(gdi::CreateDIBSection(screen.get(), info, gdi::DIB_RGB_COLORS, &bits));
+    if (!section || bits == nullptr) {
+      const std::uint32_t code = gdi::GetLastError();
+      if (code != gdi::ERROR_SUCCESS) throw Win32Error(code);
+      Invalid();
+    }
+  }
+  gdi::DIBSECTION dib{};
+  gdi::GetObjectA(section.get(), dib);
+  // Whatever the header claims, no more than the section holds; pixels the data leaves out stay 0.
+  const std::int64_t pixel_bytes = std::min({image_size, left, std::int64_t{dib.dsBmih.biSizeImage}});
+  stream.ReadBuffer(std::span(bits, static_cast<std::size_t>(pixel_bytes)));
+
+  OwnedPalette palette;
+  if (header.biBitCount > 8 && colors > 0) palette = PaletteFromColorTable(std::span(quads).first(colors));
+
+  dib.dsBmih.biXPelsPerMeter = header.biXPelsPerMeter;
+  dib.dsBmih.biYPelsPerMeter = header.biYPelsPerMeter;
+  dib.dsBmih.biClrUsed = header.biClrUsed;
+  dib.dsBmih.biClrImportant = header.biClrImportant;
+  ReplaceImage(std::move(section), std::move(palette), dib, core);
+  SetPaletteModified(static_cast<bool>(Palette()));
+  NotifyChanged(*this);
+}
+
+}  // namespace imaging
