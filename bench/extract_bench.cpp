@@ -1,0 +1,105 @@
+// The extractor's count plus every icon of generated libraries: time, bytes read from the file and
+// the process's peak memory. Work must grow with the number of icons, not with the file's size.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "platform/extract/extract.h"
+#include "platform/extract/testing.h"
+#include "platform/gdi/gdi.h"
+#include "tests/extract/program_builders.h"
+
+namespace {
+
+using namespace extract_test;
+
+// Groups of 16, 32 and 48 pixel DIBs and a 256 pixel PNG, with `padding` bytes of other data.
+Bytes Library(int groups, std::size_t padding) {
+  const Bytes png = SolidPng(256, 256, 0xFF336699u);
+  std::vector<Resource> resources;
+  for (int g = 0; g < groups; ++g) {
+    const std::uint32_t color = Rgb(std::uint8_t(g), std::uint8_t(g >> 8), 77);
+    const auto id = [&](int i) { return std::uint16_t(4 * g + i + 1); };
+    Add(resources, IconGroup(Name{std::uint16_t(g + 1), {}}, {Entry{16, 16, 32, id(0), SolidIconImage(16, 16, color)},
+                                                             Entry{32, 32, 32, id(1), SolidIconImage(32, 32, color)},
+                                                             Entry{48, 48, 32, id(2), SolidIconImage(48, 48, color)},
+                                                             Entry{256, 256, 32, id(3), png}}));
+  }
+  PeOptions options;
+  options.padding = padding;
+  return BuildPe(resources, options).bytes;
+}
+
+struct Sample {
+  int groups;
+  std::size_t padding;
+};
+const std::map<std::string, Sample> kSamples = {
+    {"groups50", {50, 0}}, {"groups500", {500, 0}}, {"groups10_3MB", {10, 3 << 20}}, {"groups10_30MB", {10, 30 << 20}}};
+
+// The files are written by a child process, so that building them leaves this process's peak
+// memory alone.
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "extract_bench_XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (const auto& [name, sample] : kSamples) {
+        const Bytes bytes = Library(sample.groups, sample.padding);
+        std::ofstream(pattern + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                    std::streamsize(bytes.size()));
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) std::abort();
+    std::atexit([] { std::filesystem::remove_all(Folder()); });
+    return std::filesystem::path(pattern);
+  }();
+  return folder;
+}
+
+double PeakMegabytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_CountAndExtractAll(benchmark::State& state, const std::string& name) {
+  const std::string path = (Folder() / name).string();
+  const double file_mb = double(std::filesystem::file_size(path)) / (1 << 20);
+  const std::uint64_t read_before = extract::testing::FileBytesRead();
+  unsigned icons = 0;
+  for (auto _ : state) {
+    extract::testing::ForgetLastFile();  // every pass parses the file again
+    icons = extract::CountIcons(path);
+    for (unsigned i = 0; i < icons; ++i) {
+      const gdi::HICON icon = extract::ExtractIcon(path, i);
+      if (!icon) state.SkipWithError("an icon could not be made");
+      gdi::DestroyIcon(icon);
+    }
+  }
+  const double passes = double(state.iterations());
+  const double read_kb = double(extract::testing::FileBytesRead() - read_before) / 1024.0 / passes;
+  state.counters["icons"] = icons;
+  state.counters["file_MB"] = file_mb;
+  state.counters["read_KB_per_pass"] = read_kb;
+  state.counters["read_KB_per_icon"] = icons ? read_kb / icons : 0;
+  state.counters["peak_rss_MB"] = PeakMegabytes();
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * icons);
+}
+
+BENCHMARK_CAPTURE(BM_CountAndExtractAll, groups50, std::string("groups50"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountAndExtractAll, groups500, std::string("groups500"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountAndExtractAll, groups10_3MB, std::string("groups10_3MB"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountAndExtractAll, groups10_30MB, std::string("groups10_30MB"))->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,75 @@
+// Writes the seed corpus of the extractor's fuzzer: small PE32, PE32+, NE, .ico and .bmp files made
+// by the test writers.  Usage: make_extract_seeds FOLDER
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/extract/program_builders.h"
+
+namespace {
+
+using namespace extract_test;
+
+Bytes FourBitImage(int side) {
+  Dib dib;
+  dib.width = dib.height = side;
+  dib.bpp = 4;
+  for (std::uint32_t i = 0; i < 16; ++i) dib.table.push_back(i * 0x111111u);
+  dib.pixel = [](int x, int y) { return std::uint32_t(x + y) % 16; };
+  dib.transparent = [](int x, int y) { return x == y; };
+  return IconImage(dib);
+}
+
+Bytes AlphaImage(int side) {
+  Dib dib;
+  dib.width = dib.height = side;
+  dib.pixel = [](int x, int y) { return Argb(std::uint8_t(x * 16), 200, std::uint8_t(y * 16), 40); };
+  return IconImage(dib);
+}
+
+std::vector<Resource> ProgramResources() {
+  std::vector<Resource> resources;
+  Add(resources, IconGroup(Name{0, u"MAIN"}, {Entry{16, 16, 4, 1, FourBitImage(16)}, Entry{8, 8, 32, 2, AlphaImage(8)}}));
+  Add(resources, IconGroup(Name{2, {}}, {Entry{16, 16, 32, 3, SolidPng(16, 16, 0x80FF8000u)}}, 0x407));
+  return resources;
+}
+
+Bytes Bitmap(int bpp) {
+  Dib dib;
+  dib.width = 12;
+  dib.height = 6;
+  dib.bpp = bpp;
+  if (bpp <= 8) dib.table = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  dib.colors_used = bpp <= 8 ? 4 : 0;
+  dib.pixel = [bpp](int x, int y) { return bpp <= 8 ? std::uint32_t(x + y) % 4 : Rgb(std::uint8_t(x * 20), std::uint8_t(y * 40), 9); };
+  return BmpFile(dib);
+}
+
+bool Write(const std::string& folder, const std::string& name, const Bytes& bytes) {
+  std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  const std::string folder = argv[1];
+  PeOptions plus;
+  plus.plus = true;
+  std::vector<NeResource> ne = NeIconGroup(1, {Entry{16, 16, 4, 1, FourBitImage(16)}});
+  for (NeResource& r : NeIconGroup(0, {Entry{8, 8, 32, 2, AlphaImage(8)}}, "APP")) ne.push_back(r);
+  const bool ok = Write(folder, "library32.dll", BuildPe(ProgramResources()).bytes) &&
+                  Write(folder, "library64.dll", BuildPe(ProgramResources(), plus).bytes) &&
+                  Write(folder, "program16.exe", BuildNe(ne, 4).bytes) &&
+                  Write(folder, "icon.ico",
+                        IcoFile({Entry{16, 16, 4, 0, FourBitImage(16)}, Entry{16, 16, 32, 0, SolidPng(16, 16, 0xFF0000FFu)}})) &&
+                  Write(folder, "png.ico", IcoFile({Entry{8, 8, 32, 0, SolidPng(8, 8, 0x7F123456u)}})) &&
+                  Write(folder, "picture8.bmp", Bitmap(8)) && Write(folder, "picture24.bmp", Bitmap(24));
+  if (!ok) std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,90 @@
+// Telling the kind of a file by its content, .ico and .bmp files, and making a group's icon.
+#include "platform/extract/index.h"
+
+#include <algorithm>
+
+#include "platform/extract/directory.h"
+
+namespace extract::detail {
+namespace {
+
+constexpr std::uint64_t kDosHeaderSize = 64;
+constexpr std::size_t kDosNewHeaderField = 0x3C;
+
+std::optional<Image> AtIconSize(std::optional<Image> image) {
+  if (image && (image->width != IconWidth() || image->height != IconHeight()))
+    image = Scale(*image, IconWidth(), IconHeight());
+  return image;
+}
+
+std::optional<Image> ReadIcoFile(Reader& reader, std::size_t count) {
+  const std::uint64_t size = kDirectoryHeaderSize + std::uint64_t(count) * kIcoEntrySize;
+  const auto directory = ReadBlock(reader, 0, size, size);
+  if (!directory) return std::nullopt;
+  const std::vector<DirectoryEntry> entries = ParseIcoDirectory(*directory);
+  if (entries.empty()) return std::nullopt;
+  const DirectoryEntry& chosen = entries[ChooseEntry(entries, IconWidth(), IconHeight())];
+  const auto bytes = ReadBlock(reader, chosen.offset, chosen.size, kMaxImageSize);
+  if (!bytes) return std::nullopt;
+  return DecodeIconImage(*bytes);
+}
+
+Index Single(std::optional<Image> image) {
+  Index index;
+  index.single = AtIconSize(std::move(image));
+  return index;
+}
+
+// The image of a group entry's number, in the group's language when it has one.
+const Index::IconImage* FindImage(const Index& index, std::uint32_t id, std::uint32_t language) {
+  Index::IconImage key;
+  key.id = id;
+  const auto [first, last] = std::equal_range(index.images.begin(), index.images.end(), key,
+                                              [](const auto& a, const auto& b) { return a.id < b.id; });
+  if (first == last) return nullptr;
+  const auto same = std::find_if(first, last, [&](const auto& image) { return image.language == language; });
+  return same != last ? &*same : &*first;
+}
+
+}  // namespace
+
+Index Parse(Reader& reader) {
+  const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kDosHeaderSize), kDosHeaderSize);
+  if (!head || head->size() < 2) return {};
+  if ((*head)[0] == 'M' && (*head)[1] == 'Z') {
+    if (head->size() < kDosHeaderSize) return {};
+    const std::uint32_t header_offset = U32(*head, kDosNewHeaderField);
+    std::uint8_t signature[4] = {};
+    if (!reader.Read(header_offset, std::span(signature, 2))) return {};
+    std::optional<Index> index;
+    if (signature[0] == 'N' && signature[1] == 'E') {
+      index = ParseNe(reader, header_offset);
+    } else if (reader.Read(header_offset, signature) && signature[0] == 'P' && signature[1] == 'E' &&
+               signature[2] == 0 && signature[3] == 0) {
+      index = ParsePe(reader, header_offset);
+    }
+    return index ? std::move(*index) : Index{};
+  }
+  if (const std::size_t count = DirectoryCount(*head); count != 0) return Single(ReadIcoFile(reader, count));
+  if ((*head)[0] == 'B' && (*head)[1] == 'M') return Single(DecodeBitmapFile(reader));
+  return {};
+}
+
+gdi::HICON MakeIconAt(const Index& index, Reader& reader, std::size_t i, gdi::HINSTANCE instance) {
+  if (index.single) return i == 0 ? MakeIcon(*index.single, instance) : gdi::HICON{};
+  if (i >= index.groups.size()) return {};
+  const Index::Group& group = index.groups[i];
+  const auto directory = ReadBlock(reader, group.directory.offset, group.directory.size, kMaxGroupDirectorySize);
+  if (!directory) return {};
+  const std::vector<DirectoryEntry> entries = ParseGroupDirectory(*directory);
+  if (entries.empty()) return {};
+  const DirectoryEntry& chosen = entries[ChooseEntry(entries, IconWidth(), IconHeight())];
+  const Index::IconImage* image = FindImage(index, chosen.id, group.language);
+  if (!image) return {};
+  const auto bytes = ReadBlock(reader, image->data.offset, image->data.size, kMaxImageSize);
+  if (!bytes) return {};
+  const auto decoded = DecodeIconImage(*bytes);
+  return decoded ? MakeIcon(*decoded, instance) : gdi::HICON{};
+}
+
+}  // namespace extract::detail

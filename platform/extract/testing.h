@@ -1,0 +1,16 @@
+// Hooks for tests and benchmarks: how much the extractor read, and its memory of the last file.
+#pragma once
+
+#include <cstdint>
+
+namespace extract::testing {
+
+// Bytes read from files since the program started.
+std::uint64_t FileBytesRead();
+// Files parsed from a path since the program started; a count and the icon calls that follow it on
+// an unchanged file share one parse.
+std::uint64_t FilesParsed();
+// Forgets the file parsed last, so that the next call parses again.
+void ForgetLastFile();
+
+}  // namespace extract::testing

@@ -1,0 +1,267 @@
+// Writers of icon images and the small files around them, for the extractor's tests, seeds and
+// benchmarks: DIB icon images, PNG images (through libpng), group directories, .ico and .bmp files.
+#pragma once
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace extract_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void Put16(Bytes& out, std::uint32_t v) {
+  out.push_back(std::uint8_t(v));
+  out.push_back(std::uint8_t(v >> 8));
+}
+inline void Put32(Bytes& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+inline void Patch16(Bytes& bytes, std::size_t at, std::uint32_t v) {
+  bytes.at(at) = std::uint8_t(v);
+  bytes.at(at + 1) = std::uint8_t(v >> 8);
+}
+inline void Patch32(Bytes& bytes, std::size_t at, std::uint32_t v) {
+  Patch16(bytes, at, v & 0xFFFF);
+  Patch16(bytes, at + 2, v >> 16);
+}
+inline std::uint32_t Read32(const Bytes& bytes, std::size_t at) {
+  return std::uint32_t(bytes.at(at)) | std::uint32_t(bytes.at(at + 1)) << 8 | std::uint32_t(bytes.at(at + 2)) << 16 |
+         std::uint32_t(bytes.at(at + 3)) << 24;
+}
+inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+// 0xAARRGGBB, the order a 32-bit DIB pixel reads in as a little-endian number.
+constexpr std::uint32_t Argb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return std::uint32_t(a) << 24 | std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+}
+constexpr std::uint32_t Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return Argb(0, r, g, b); }
+
+// A DIB. `pixel` gives the stored value of a pixel: a table index up to 8 bits, the raw
+// little-endian number above (0xRRGGBB at 24 bits, 0xAARRGGBB at 32 bits without bit fields).
+struct Dib {
+  int width = 16;
+  int height = 16;
+  int bpp = 32;
+  std::vector<std::uint32_t> table;  // 0xRRGGBB entries; written as given
+  std::function<std::uint32_t(int x, int y)> pixel = [](int, int) { return 0u; };
+  std::function<bool(int x, int y)> transparent = [](int, int) { return false; };  // the AND mask
+  bool bitfields = false;
+  std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
+  std::uint32_t header_size = 40;
+  std::uint32_t colors_used = 0;
+};
+
+inline int DibStride(int width, int bpp) { return (width * bpp + 31) / 32 * 4; }
+
+// Rows bottom row first (or top row first), first pixel in the high bits of a byte.
+inline void AppendRows(Bytes& out, int width, int height, int bpp, const std::function<std::uint32_t(int, int)>& value,
+                       bool top_down = false) {
+  const int stride = DibStride(width, bpp);
+  for (int i = 0; i < height; ++i) {
+    const int y = top_down ? i : height - 1 - i;
+    Bytes row(std::size_t(stride), 0);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t v = value(x, y);
+      if (bpp < 8) {
+        const int bit = x * bpp;
+        row[bit / 8] |= std::uint8_t(v << (8 - bpp - bit % 8));
+      } else {
+        for (int b = 0; b < bpp / 8; ++b) row[std::size_t(x) * (bpp / 8) + b] = std::uint8_t(v >> (8 * b));
+      }
+    }
+    Append(out, row);
+  }
+}
+
+inline Bytes DibHeader(const Dib& dib, std::int32_t stored_height) {
+  Bytes out;
+  Put32(out, dib.header_size);
+  Put32(out, std::uint32_t(dib.width));
+  Put32(out, std::uint32_t(stored_height));
+  Put16(out, 1);
+  Put16(out, std::uint32_t(dib.bpp));
+  Put32(out, dib.bitfields ? 3 : 0);
+  for (int i = 0; i < 3; ++i) Put32(out, 0);
+  Put32(out, dib.colors_used);
+  Put32(out, 0);
+  const bool masks_in_header = dib.header_size >= 52;
+  if (dib.bitfields || masks_in_header)
+    for (std::uint32_t m : dib.masks) Put32(out, m);
+  while (out.size() < dib.header_size) out.push_back(0);
+  for (std::uint32_t c : dib.table) Put32(out, c & 0xFFFFFF);
+  return out;
+}
+
+// An icon image: header with the height doubled, table, colour rows, AND rows.
+inline Bytes IconImage(const Dib& dib) {
+  Bytes out = DibHeader(dib, dib.height * 2);
+  AppendRows(out, dib.width, dib.height, dib.bpp, dib.pixel);
+  AppendRows(out, dib.width, dib.height, 1, [&](int x, int y) { return dib.transparent(x, y) ? 1u : 0u; });
+  return out;
+}
+
+// A .bmp file of the DIB (no mask).
+inline Bytes BmpFile(const Dib& dib, bool top_down = false) {
+  const Bytes info = DibHeader(dib, top_down ? -dib.height : dib.height);
+  Bytes out = {'B', 'M'};
+  const std::size_t pixels = std::size_t(DibStride(dib.width, dib.bpp)) * dib.height;
+  Put32(out, std::uint32_t(14 + info.size() + pixels));
+  Put32(out, 0);
+  Put32(out, std::uint32_t(14 + info.size()));
+  Append(out, info);
+  AppendRows(out, dib.width, dib.height, dib.bpp, dib.pixel, top_down);
+  return out;
+}
+
+// A 32-bit icon image of one colour (0xAARRGGBB), opaque through its mask.
+inline Bytes SolidIconImage(int width, int height, std::uint32_t argb) {
+  Dib dib;
+  dib.width = width;
+  dib.height = height;
+  dib.pixel = [=](int, int) { return argb; };
+  return IconImage(dib);
+}
+
+// A PNG. `sample(x, y, channel)` gives each channel's value at the bit depth; palette entries are
+// 0xRRGGBB, palette_alpha their tRNS alphas.
+struct Png {
+  int width = 16;
+  int height = 16;
+  int color_type = PNG_COLOR_TYPE_RGB_ALPHA;
+  int bit_depth = 8;
+  bool interlaced = false;
+  std::vector<std::uint32_t> palette;
+  std::vector<std::uint8_t> palette_alpha;
+  std::function<std::uint32_t(int x, int y, int channel)> sample = [](int, int, int) { return 0u; };
+};
+
+namespace png_writer {
+[[noreturn]] inline void OnError(png_structp, png_const_charp message) {
+  std::fprintf(stderr, "test PNG writer: %s\n", message);
+  std::abort();  // the writer is only given valid images
+}
+inline void OnWrite(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+inline void OnFlush(png_structp) {}
+}  // namespace png_writer
+
+inline Bytes PngBytes(const Png& image) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_writer::OnError, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &out, png_writer::OnWrite, png_writer::OnFlush);
+  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.bit_depth, image.color_type,
+               image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> palette;
+  for (std::uint32_t c : image.palette) palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+  if (!image.palette_alpha.empty())
+    png_set_tRNS(png, info, image.palette_alpha.data(), int(image.palette_alpha.size()), nullptr);
+  png_write_info(png, info);
+
+  const int channels = png_get_channels(png, info);
+  const int bits = channels * image.bit_depth;
+  std::vector<Bytes> rows(std::size_t(image.height), Bytes(std::size_t(image.width * bits + 7) / 8, 0));
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        const std::uint32_t v = image.sample(x, y, c);
+        const int bit = (x * channels + c) * image.bit_depth;
+        Bytes& row = rows[std::size_t(y)];
+        if (image.bit_depth < 8) {
+          row[bit / 8] |= std::uint8_t(v << (8 - image.bit_depth - bit % 8));
+        } else if (image.bit_depth == 8) {
+          row[bit / 8] = std::uint8_t(v);
+        } else {
+          row[bit / 8] = std::uint8_t(v >> 8);
+          row[bit / 8 + 1] = std::uint8_t(v);
+        }
+      }
+    }
+  }
+  std::vector<png_bytep> pointers;
+  for (Bytes& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// An 8-bit RGBA PNG of one colour (0xAARRGGBB).
+inline Bytes SolidPng(int width, int height, std::uint32_t argb) {
+  Png png;
+  png.width = width;
+  png.height = height;
+  png.sample = [=](int, int, int c) { return (argb >> (c == 3 ? 24 : 16 - 8 * c)) & 0xFF; };
+  return PngBytes(png);
+}
+
+// One image of an icon as its directory lists it; a side of 256 is stored as 0.
+struct Entry {
+  int width = 32;
+  int height = 32;
+  int depth = 32;
+  std::uint16_t id = 0;  // group directories: the icon resource's number
+  Bytes image;  // .ico files: the image bytes
+  int colors = 0;
+};
+
+// An entry of the given size and depth with no image yet.
+inline Entry Sized(int width, int height, int depth, int colors = 0) {
+  Entry e;
+  e.width = width;
+  e.height = height;
+  e.depth = depth;
+  e.colors = colors;
+  return e;
+}
+
+inline void PutEntryStart(Bytes& out, const Entry& e) {
+  out.push_back(std::uint8_t(e.width & 0xFF));
+  out.push_back(std::uint8_t(e.height & 0xFF));
+  out.push_back(std::uint8_t(e.colors));
+  out.push_back(0);
+  Put16(out, 1);
+  Put16(out, std::uint32_t(e.depth));
+}
+
+inline Bytes GroupDirectory(const std::vector<Entry>& entries) {
+  Bytes out;
+  Put16(out, 0);
+  Put16(out, 1);
+  Put16(out, std::uint32_t(entries.size()));
+  for (const Entry& e : entries) {
+    PutEntryStart(out, e);
+    Put32(out, std::uint32_t(e.image.size()));
+    Put16(out, e.id);
+  }
+  return out;
+}
+
+inline Bytes IcoFile(const std::vector<Entry>& entries) {
+  Bytes out;
+  Put16(out, 0);
+  Put16(out, 1);
+  Put16(out, std::uint32_t(entries.size()));
+  std::uint32_t at = std::uint32_t(6 + 16 * entries.size());
+  for (const Entry& e : entries) {
+    PutEntryStart(out, e);
+    Put32(out, std::uint32_t(e.image.size()));
+    Put32(out, at);
+    at += std::uint32_t(e.image.size());
+  }
+  for (const Entry& e : entries) Append(out, e.image);
+  return out;
+}
+
+}  // namespace extract_test
