@@ -14,6 +14,14 @@ PACKAGES=(
   clang
   libclang-rt-14-dev # libFuzzer and the sanitizer runtimes of clang 14; clang only recommends it
   llvm               # llvm-symbolizer, for sanitizer stack traces with file names and lines
+  qt6-base-dev       # the windows: Qt 6 Widgets
+  qt6-qpa-plugins    # Qt's display back-ends: xcb for desktops, offscreen for the window tests
+  libgl-dev          # Qt's CMake files look for OpenGL even for plain widgets
+  fonts-wqy-zenhei   # a Chinese font, the last of the program's font fallbacks
+  xvfb               # a display for the end-to-end test
+  xauth              # for xvfb-run, to start the program on a virtual display by hand
+  x11-utils          # xwininfo and xprop: the end-to-end test finds the window and its hints
+  imagemagick        # import: the end-to-end test's screenshot
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

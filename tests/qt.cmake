@@ -1,0 +1,28 @@
+# Tests of the Qt layers: real widgets on Qt's offscreen platform with scripted services, and one
+# end-to-end run of the program under Xvfb. None is labelled pure: the sanitizer build has no Qt.
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+
+# icon_add_qt_suite(layer main libraries...): test_<layer> from tests/<layer>/*.cpp and `main`.
+function(icon_add_qt_suite layer main)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
+  add_executable(test_${layer} ${sources} ${main})
+  target_include_directories(test_${layer} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(test_${layer} PRIVATE ${ARGN} Qt6::Test GTest::gtest icon_warnings)
+  target_compile_definitions(test_${layer} PRIVATE ICON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(test_${layer} DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS qt ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endfunction()
+
+set(qt_main ${CMAKE_CURRENT_SOURCE_DIR}/qt_support/qt_main.cpp)
+icon_add_qt_suite(ui ${qt_main} icon_ui_scripted)
+icon_add_qt_suite(widgets ${qt_main} icon_widgets)
+# The program is added after the tests (top-level CMakeLists.txt), so its folder is asked for.
+if(EXISTS ${PROJECT_SOURCE_DIR}/app/CMakeLists.txt)
+  icon_add_qt_suite(app ${CMAKE_CURRENT_SOURCE_DIR}/qt_support/app_main.cpp icon_app icon_ui_scripted)
+
+  # The built program on a virtual display: its window, and a screenshot to look at.
+  add_test(NAME MainWindowOnXvfb
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/main_window.sh $<TARGET_FILE:icotarvix>
+                   ${CMAKE_BINARY_DIR}/screenshots)
+  set_tests_properties(MainWindowOnXvfb PROPERTIES LABELS "qt;e2e" SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()
