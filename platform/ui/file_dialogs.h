@@ -1,0 +1,51 @@
+// The desktop's file-open and file-save dialogs, behind an interface so that tests can script
+// them. Each dialog object remembers where its last confirmed choice was, as a platform dialog
+// does, and opens there the next time.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace ui {
+
+struct OpenDialogOptions {
+  // "description|pattern" pairs as the window description writes them, e.g. "图标文件(*.ico)|*.ico".
+  QString filter;
+  bool multi_select = false;
+  bool show_read_only = false;  // the read-only check box (its state is never used)
+};
+
+struct SaveDialogOptions {
+  QString filter;
+  QString default_extension;  // appended, with a dot, to a chosen name that has none
+  bool overwrite_prompt = false;
+  bool show_read_only = true;
+};
+
+class OpenDialog {
+ public:
+  virtual ~OpenDialog() = default;
+  // The full paths chosen (UTF-8 paths as QString), in the dialog's order; nullopt when cancelled.
+  virtual std::optional<QStringList> Execute(QWidget* owner) = 0;
+};
+
+class SaveDialog {
+ public:
+  virtual ~SaveDialog() = default;
+  // The full path chosen, the default extension already applied; nullopt when cancelled.
+  virtual std::optional<QString> Execute(QWidget* owner) = 0;
+};
+
+// Makes the dialog components of a window; each lives as long as its window.
+class FileDialogFactory {
+ public:
+  virtual ~FileDialogFactory() = default;
+  virtual std::unique_ptr<OpenDialog> CreateOpen(const OpenDialogOptions& options) = 0;
+  virtual std::unique_ptr<SaveDialog> CreateSave(const SaveDialogOptions& options) = 0;
+};
+
+}  // namespace ui
