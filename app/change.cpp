@@ -153,6 +153,12 @@ void Tmain_frm::CreateControls() {
   SetHint(AHMCommandLabel1, Text("欢迎访问Korvel的主页——Dunmere！"));
   AHMCommandLabel1->SetOnOpen([this](const QString& address) { Run([&] { services_.web.Open(address); }); });
 
+  CreateThiefPage();
+  CreateIcoToBmpPage();
+  CreateBmpToIcoPage();
+  FlatButton6->SetOnClick([this] { Run([this] { FlatButton6Click(); }); });
+  FlatButton10->SetOnClick([this] { Run([this] { FlatButton10Click(); }); });
+
   PopupMenu1 = new QMenu(this);
   N1 = PopupMenu1->addAction(Text("窗口还原"));
   N2 = PopupMenu1->addSeparator();

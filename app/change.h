@@ -4,8 +4,10 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/icon.h"
@@ -13,6 +15,7 @@
 #include "platform/widgets/controls.h"
 #include "platform/widgets/hint.h"
 #include "platform/widgets/image_control.h"
+#include "platform/widgets/shape.h"
 
 class QAction;
 class QMenu;
@@ -44,6 +47,18 @@ class Tmain_frm final : public QWidget {
   void N1Click();
   void N5Click();
   void N3Click();
+  // The folder buttons of pages 3 and 4: a new folder chooser for the page's target field.
+  void FlatButton6Click();
+  void FlatButton10Click();
+  // The conversion pages: pick files (appended behind those still waiting), start the run.
+  void FlatButton5Click();
+  void FlatButton4Click();
+  void FlatButton9Click();
+  void FlatButton8Click();
+  // The extraction page: open a file and list its icons, show the next one, save the one shown.
+  void FlatButton1Click();
+  void FlatButton2Click();
+  void FlatButton3Click();
 
   // Fields shared by the pages, in the order of the window description.
   std::int32_t page_no = 0;
@@ -52,6 +67,8 @@ class Tmain_frm final : public QWidget {
   std::int32_t gauge_step = 0;
   std::vector<std::unique_ptr<imaging::TIcon>> icons;
   std::int32_t chooser_target = 0;
+  // The top of the chooser's folder tree: the root in the program, a scratch folder in tests.
+  QString chooser_root = QStringLiteral("/");
 
   // The chrome.
   widgets::FlatPanel* FlatPanel1;
@@ -70,6 +87,42 @@ class Tmain_frm final : public QWidget {
   // The About page.
   widgets::Label* AHMLabel2;
   widgets::LinkLabel* AHMCommandLabel1;
+  // The extraction page.
+  widgets::Shape* Shape1;
+  widgets::ImageControl* ico_img;
+  widgets::Label* AHMLabel5;
+  widgets::FlatEdit* edit1;
+  widgets::Label* lab;
+  widgets::Label* AHMLabel4;
+  widgets::FlatButton* FlatButton1;
+  widgets::FlatButton* FlatButton2;
+  widgets::FlatButton* FlatButton3;
+  std::unique_ptr<ui::OpenDialog> OpenDialog1;
+  std::unique_ptr<ui::SaveDialog> SaveDialog1;
+  // Page 3, ICO to BMP: the waiting files (names in the list, full paths in the queue).
+  widgets::Label* AHMLabel6;
+  widgets::Label* AHMLabel7;
+  widgets::Label* AHMLabel8;
+  widgets::FlatListBox* list_clb;
+  widgets::FlatEdit* path_lab;
+  widgets::FlatButton* FlatButton6;
+  widgets::FlatButton* FlatButton5;
+  widgets::FlatButton* FlatButton4;
+  widgets::ImageControl* Image2;  // hidden; holds the conversion template
+  std::unique_ptr<ui::OpenDialog> OpenDialog2;
+  std::deque<std::string> ico_queue;
+  // Page 4, BMP to ICO.
+  widgets::Label* AHMLabel9;
+  widgets::Label* AHMLabel10;
+  widgets::Label* AHMLabel11;
+  widgets::FlatListBox* icolist_clb;
+  widgets::FlatEdit* path_edt;
+  widgets::FlatButton* FlatButton10;
+  widgets::FlatButton* FlatButton9;
+  widgets::FlatButton* FlatButton8;
+  widgets::ImageControl* Image3;  // hidden; the icon is written from its picture
+  std::unique_ptr<ui::OpenDialog> openbmp;
+  std::deque<std::string> bmp_queue;
   // Components.
   std::unique_ptr<widgets::FlatHint> FlatHint1;
   QMenu* PopupMenu1;
@@ -86,6 +139,29 @@ class Tmain_frm final : public QWidget {
  private:
   void CreateControls();
   void CreateTrayIcon();
+  // The conversion pages.
+  struct ConversionPage {
+    widgets::FlatListBox* list;
+    std::deque<std::string>& queue;
+    std::int32_t& picked;  // the files waiting after the page's latest pick
+    widgets::FlatButton* start;
+    widgets::FlatButton* open;
+    widgets::FlatButton* folder;
+  };
+  void CreateIcoToBmpPage();
+  void CreateBmpToIcoPage();
+  ConversionPage IcoToBmpPage();
+  ConversionPage BmpToIcoPage();
+  void PickFiles(ui::OpenDialog& dialog, const ConversionPage& page);
+  void StartRun(const ConversionPage& page, const std::function<void()>& convert);
+  void ConvertIcoToBmp();
+  void ConvertBmpToIco();
+  // After each file: its entry leaves, the gauge moves; `complete` runs when none is left.
+  void FileDone(const ConversionPage& page, const std::function<void()>& complete);
+  void SetCompletionHint(const ConversionPage& page);
+  std::int32_t ico_picked_ = 0;
+  std::int32_t bmp_picked_ = 0;
+  void CreateThiefPage();
   // Every handler runs through the application's error report.
   void Run(const std::function<void()>& handler);
 

@@ -18,7 +18,8 @@ icon_add_qt_suite(ui ${qt_main} icon_ui_scripted)
 icon_add_qt_suite(widgets ${qt_main} icon_widgets)
 # The program is added after the tests (top-level CMakeLists.txt), so its folder is asked for.
 if(EXISTS ${PROJECT_SOURCE_DIR}/app/CMakeLists.txt)
-  icon_add_qt_suite(app ${CMAKE_CURRENT_SOURCE_DIR}/qt_support/app_main.cpp icon_app icon_ui_scripted)
+  # PNG: the extractor's test writers make the page's sample files.
+  icon_add_qt_suite(app ${CMAKE_CURRENT_SOURCE_DIR}/qt_support/app_main.cpp icon_app icon_ui_scripted PNG::PNG)
 
   # The built program on a virtual display: its window, and a screenshot to look at.
   add_test(NAME MainWindowOnXvfb

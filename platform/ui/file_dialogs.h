@@ -17,6 +17,7 @@ struct OpenDialogOptions {
   QString filter;
   bool multi_select = false;
   bool show_read_only = false;  // the read-only check box (its state is never used)
+  bool resolve_links = true;    // false: a chosen link is itself the answer, not what it points to
 };
 
 struct SaveDialogOptions {
@@ -24,7 +25,12 @@ struct SaveDialogOptions {
   QString default_extension;  // appended, with a dot, to a chosen name that has none
   bool overwrite_prompt = false;
   bool show_read_only = true;
+  bool resolve_links = true;
 };
+
+// `path` with "." and `extension` appended when its file-name part (after the last "/") holds no
+// "."; unchanged when `extension` is empty. The save dialogs apply it to the name typed.
+QString WithDefaultExtension(const QString& path, const QString& extension);
 
 class OpenDialog {
  public:

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/ui/qt_file_dialogs.h"
 #include "platform/ui/services.h"
 
 namespace ui {
@@ -43,7 +44,7 @@ class QtWebBrowser final : public WebBrowser {
 // All of them, for the program.
 class QtServices {
  public:
-  Services Get() { return {confirm, message, error_report, windows, tray, web}; }
+  Services Get() { return {confirm, message, error_report, windows, tray, web, dialogs}; }
 
  private:
   QtConfirmationBox confirm;
@@ -52,6 +53,7 @@ class QtServices {
   QtWindowService windows;
   QtTrayIconFactory tray;
   QtWebBrowser web;
+  QtFileDialogFactory dialogs;
 };
 
 // Places `window` in the middle of the screen it is on (or the primary screen).

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/scripted_file_dialogs.h"
 #include "platform/ui/services.h"
 
 namespace ui {
@@ -95,7 +96,7 @@ class ScriptedWebBrowser final : public WebBrowser {
 
 class ScriptedServices {
  public:
-  Services Get() { return {confirm, message, error_report, windows, tray, web}; }
+  Services Get() { return {confirm, message, error_report, windows, tray, web, dialogs}; }
 
   ScriptedConfirmationBox confirm;
   ScriptedMessageDialog message;
@@ -103,6 +104,7 @@ class ScriptedServices {
   ScriptedWindowService windows;
   ScriptedTrayIconFactory tray;
   ScriptedWebBrowser web;
+  ScriptedFileDialogFactory dialogs;
 };
 
 }  // namespace ui

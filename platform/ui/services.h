@@ -1,10 +1,12 @@
 // The services the windows ask of the desktop, each behind an interface so that tests can script
-// them. Later dialogs (file open and save, folder choice) join `Services` the same way.
+// them. Later dialogs (folder choice) join `Services` the same way.
 #pragma once
 
 #include <QString>
 #include <functional>
 #include <memory>
+
+#include "platform/ui/file_dialogs.h"
 
 class QIcon;
 class QMenu;
@@ -86,6 +88,7 @@ struct Services {
   WindowService& windows;
   TrayIconFactory& tray;
   WebBrowser& web;
+  FileDialogFactory& dialogs;
 };
 
 }  // namespace ui

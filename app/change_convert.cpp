@@ -1,0 +1,228 @@
+// Pages 3 and 4 of the main window: batch conversion of .ico files into .bmp files and back.
+#include <QStringList>
+#include <string>
+
+#include "app/change.h"
+#include "imaging/canvas.h"
+#include "imaging/exception.h"
+#include "imaging/icon.h"
+#include "platform/extract/extract.h"
+#include "platform/fs/path.h"
+#include "platform/widgets/style.h"
+#include "resources/embedded.h"
+
+namespace app {
+
+namespace {
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+widgets::Label* PageLabel(QWidget* page, int left, int top, int width, int height, const char* text) {
+  auto* label = new widgets::Label(page);
+  label->Place(left, top, width, height);
+  label->SetCaption(Text(text));
+  label->SetColor(widgets::kRed);
+  label->setFont(widgets::SongFont(12));
+  return label;
+}
+
+widgets::FlatButton* PageButton(QWidget* page, int top, const char* caption, const char* hint) {
+  auto* button = new widgets::FlatButton(page);
+  button->Place(112, top, 105, 20);
+  button->SetCaption(Text(caption));
+  widgets::SetHint(button, Text(hint));
+  return button;
+}
+
+widgets::FlatEdit* FolderField(QWidget* page, const char* hint) {
+  auto* field = new widgets::FlatEdit(page);
+  field->setGeometry(112, 48, 105, 19);
+  field->setReadOnly(true);
+  field->setText(QString::fromStdString(fs::DefaultTargetFolder()));
+  widgets::SetHint(field, Text(hint));
+  return field;
+}
+
+// Every row is one line of text. Without this the list measures the text of every row whenever it
+// is drawn after a removal, and the gauge draws after every file: a run would grow quadratic.
+void OneLineRows(widgets::FlatListBox* list) { list->setUniformItemSizes(true); }
+
+constexpr const char* kOpenHint = "打开要处理的文件（可打开多个）！";
+
+// Where the folder text ends and the file name begins; the two directions join them differently.
+std::string IcoToBmpTarget(const QString& folder, const std::string& input) {
+  return folder.toStdString() + "/" + fs::ChangeFileExt(fs::FileNamePart(input), ".BMP");
+}
+std::string BmpToIcoTarget(const QString& folder, const std::string& input) {
+  return folder.toStdString() + fs::ChangeFileExt(fs::FileNamePart(input), ".ico");
+}
+
+}  // namespace
+
+void Tmain_frm::CreateIcoToBmpPage() {
+  AHMLabel6 = PageLabel(change_grp, 8, 16, 65, 17, "转换列表：");
+  AHMLabel7 = PageLabel(change_grp, 96, 16, 121, 17, "打开文件（支持批量）");
+  AHMLabel8 = PageLabel(change_grp, 108, 32, 77, 17, "目标文件夹：");
+  list_clb = new widgets::FlatListBox(change_grp);
+  list_clb->setGeometry(4, 32, 101, 100);
+  OneLineRows(list_clb);
+  path_lab = FolderField(change_grp, "选择处理后的位图文件存放主路径！");
+  FlatButton6 = PageButton(change_grp, 75, "选择目标文件夹", "选择处理后的位图文件存放主路径！");
+  FlatButton5 = PageButton(change_grp, 94, "打开处理对象", kOpenHint);
+  FlatButton5->SetOnClick([this] { Run([this] { FlatButton5Click(); }); });
+  FlatButton4 = PageButton(change_grp, 112, "开始转换", "开始将图标文件转换成位图文件！");
+  FlatButton4->setEnabled(false);
+  FlatButton4->SetOnClick([this] { Run([this] { FlatButton4Click(); }); });
+
+  Image2 = new widgets::ImageControl(change_grp);
+  Image2->hide();
+  const auto form_data = resources::Find("template.dfmdata");
+  if (!form_data) throw imaging::EReadError("The conversion template is missing");
+  imaging::TMemoryStream stream(std::vector<std::uint8_t>(form_data->begin(), form_data->end()));
+  Image2->Picture().ReadFormData(stream);
+
+  OpenDialog2 = services_.dialogs.CreateOpen(
+      {.filter = Text("图标文件(*.ico)|*.ico"), .multi_select = true, .show_read_only = false});
+}
+
+void Tmain_frm::CreateBmpToIcoPage() {
+  AHMLabel9 = PageLabel(change1_grp, 8, 16, 65, 17, "转换列表：");
+  AHMLabel10 = PageLabel(change1_grp, 96, 16, 121, 17, "打开文件（支持批量）");
+  AHMLabel11 = PageLabel(change1_grp, 108, 32, 77, 17, "目标文件夹：");
+  icolist_clb = new widgets::FlatListBox(change1_grp);
+  icolist_clb->setGeometry(3, 32, 102, 100);
+  OneLineRows(icolist_clb);
+  path_edt = FolderField(change1_grp, "选择处理后的图标文件存放主路径！");
+  FlatButton10 = PageButton(change1_grp, 75, "选择目标文件夹", "选择处理后的图标文件存放主路径！");
+  FlatButton9 = PageButton(change1_grp, 94, "打开处理对象", kOpenHint);
+  FlatButton9->SetOnClick([this] { Run([this] { FlatButton9Click(); }); });
+  FlatButton8 = PageButton(change1_grp, 112, "开始转换", "");
+  FlatButton8->setEnabled(false);
+  FlatButton8->SetOnClick([this] { Run([this] { FlatButton8Click(); }); });
+
+  Image3 = new widgets::ImageControl(change1_grp);
+  Image3->hide();
+
+  openbmp = services_.dialogs.CreateOpen(
+      {.filter = Text("位图文件(*.bmp)|*.bmp"), .multi_select = true, .show_read_only = false});
+}
+
+Tmain_frm::ConversionPage Tmain_frm::IcoToBmpPage() {
+  return {list_clb, ico_queue, ico_picked_, FlatButton4, FlatButton5, FlatButton6};
+}
+
+Tmain_frm::ConversionPage Tmain_frm::BmpToIcoPage() {
+  return {icolist_clb, bmp_queue, bmp_picked_, FlatButton8, FlatButton9, FlatButton10};
+}
+
+void Tmain_frm::FlatButton5Click() { PickFiles(*OpenDialog2, IcoToBmpPage()); }
+
+void Tmain_frm::FlatButton9Click() { PickFiles(*openbmp, BmpToIcoPage()); }
+
+void Tmain_frm::PickFiles(ui::OpenDialog& dialog, const ConversionPage& page) {
+  const std::optional<QStringList> chosen = dialog.Execute(this);
+  if (!chosen) return;
+  QStringList names;
+  names.reserve(chosen->size());
+  for (const QString& path : *chosen) {
+    if (path.isEmpty()) continue;
+    page.queue.push_back(path.toStdString());
+    names.push_back(QString::fromStdString(std::string(fs::FileNamePart(page.queue.back()))));
+  }
+  if (names.isEmpty()) return;
+  page.list->addItems(names);
+  // Behind the files still waiting: the counts and the step cover all of them.
+  page.picked = static_cast<std::int32_t>(page.queue.size());
+  widgets::SetHint(page.list, Text("共有") + QString::number(page.picked) + Text("个待处理文件！"));
+  page.start->setEnabled(true);
+  gauge_step = 500 / page.picked;
+}
+
+void Tmain_frm::FlatButton4Click() {
+  StartRun(IcoToBmpPage(), [this] { ConvertIcoToBmp(); });
+}
+
+void Tmain_frm::FlatButton8Click() {
+  StartRun(BmpToIcoPage(), [this] { ConvertBmpToIco(); });
+}
+
+void Tmain_frm::StartRun(const ConversionPage& page, const std::function<void()>& convert) {
+  FlatGauge1->SetProgress(0);
+  page.open->setEnabled(false);
+  page.folder->setEnabled(false);
+  // The other page's pick, or an earlier run stopped by an error, may have left another step.
+  if (!page.queue.empty()) gauge_step = 500 / static_cast<std::int32_t>(page.queue.size());
+  try {
+    convert();
+  } catch (...) {
+    page.open->setEnabled(true);
+    page.folder->setEnabled(true);
+    throw;
+  }
+}
+
+void Tmain_frm::ConvertIcoToBmp() {
+  const ConversionPage page = IcoToBmpPage();
+  for (std::size_t n = ico_queue.size(); n > 0; --n) {
+    imaging::TCanvas& canvas = Image2->Model().EditCanvas();
+    canvas.Brush().SetStyle(imaging::bsSolid);
+    canvas.FillArea(canvas.ClipBounds());
+    const std::string path = ico_queue.front();
+    {
+      imaging::TIcon icon;
+      icon.ReadFromFile(path);
+      Image2->Model().SetWidth(icon.Width());
+      Image2->Model().SetHeight(icon.Height());
+      canvas.DrawGraphic(0, 0, &icon);
+    }
+    // The question and the creation look at the same path; a folder there is no file to replace.
+    const std::string target = IcoToBmpTarget(path_lab->text(), path);
+    if (!fs::FileExists(target) ||
+        services_.confirm.Ask(this, Text("保存文件"), Text("文件同名, 是否覆盖?")) == ui::Answer::Ok) {
+      Image2->Picture().WriteToFile(target);
+    }
+    FileDone(page, [this] {
+      FlatGauge1->SetProgress(500);
+      services_.message.Show(this, Text("完成转换!"));
+      SetCompletionHint(IcoToBmpPage());
+    });
+  }
+}
+
+void Tmain_frm::ConvertBmpToIco() {
+  const ConversionPage page = BmpToIcoPage();
+  for (std::size_t n = bmp_queue.size(); n > 0; --n) {
+    const std::string path = bmp_queue.front();
+    if (extract::CountIcons(path) > 0) {
+      // A count without an icon to go with it is a file the extractor cannot use after all.
+      if (const gdi::HICON handle = extract::ExtractIcon(path, 0); handle != gdi::HICON{}) {
+        imaging::TIcon icon;
+        icon.AdoptHandle(handle);
+        Image3->Picture().AssignGraphic(&icon);
+        Image3->Picture().AsIcon().WriteToFile(BmpToIcoTarget(path_edt->text(), path));
+      }
+    }
+    FileDone(page, [this] {
+      services_.message.Show(this, Text("完成转换!"));
+      SetCompletionHint(BmpToIcoPage());
+      FlatGauge1->SetProgress(500);
+    });
+  }
+}
+
+void Tmain_frm::FileDone(const ConversionPage& page, const std::function<void()>& complete) {
+  page.queue.pop_front();
+  delete page.list->takeItem(0);
+  FlatGauge1->SetProgress(FlatGauge1->Progress() + gauge_step);
+  if (!page.queue.empty()) return;
+  complete();
+  page.open->setEnabled(true);
+  page.folder->setEnabled(true);
+  page.start->setEnabled(false);
+}
+
+void Tmain_frm::SetCompletionHint(const ConversionPage& page) {
+  widgets::SetHint(page.list, Text("已完成") + QString::number(page.picked) + Text("个文件的转换！"));
+}
+
+}  // namespace app

@@ -1,0 +1,129 @@
+// Page 2 of the main window: the icons of any file, shown one at a time, the one shown saved.
+#include <optional>
+#include <string>
+
+#include "app/change.h"
+#include "platform/extract/extract.h"
+#include "platform/widgets/style.h"
+
+namespace app {
+namespace {
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+widgets::Label* RedLabel(QWidget* parent, int left, int top, int width, int height, const char* caption) {
+  auto* label = new widgets::Label(parent);
+  label->Place(left, top, width, height);
+  label->SetCaption(Text(caption));
+  label->SetColor(widgets::kRed);
+  label->setFont(widgets::SongFont(12));
+  return label;
+}
+
+widgets::FlatButton* PageButton(QWidget* parent, int left, const char* caption, const char* hint) {
+  auto* button = new widgets::FlatButton(parent);
+  button->Place(left, 104, 41, 25);
+  button->SetCaption(Text(caption));
+  button->SetCaptionColor(Qt::black);
+  button->setFont(widgets::SongFont(13));
+  button->SetBorderColor(widgets::kAccent);
+  widgets::SetHint(button, Text(hint));
+  return button;
+}
+
+}  // namespace
+
+void Tmain_frm::CreateThiefPage() {
+  Shape1 = new widgets::Shape(thief_grp);
+  Shape1->Place(8, 16, 81, 65);
+  Shape1->SetKind(widgets::Shape::Kind::RoundRect);
+  Shape1->SetPenColor(widgets::kAccent);
+
+  ico_img = new widgets::ImageControl(thief_grp);
+  ico_img->Place(32, 32, 32, 32);
+
+  AHMLabel5 = RedLabel(thief_grp, 96, 24, 121, 41,
+                       "哈哈，当一回窃贼吧！\r\n"
+                       "请选择想要窃取的对象\r\n"
+                       "文件（.exe等）：");
+
+  edit1 = new widgets::FlatEdit(thief_grp);
+  edit1->setGeometry(96, 80, 121, 19);
+  edit1->setReadOnly(true);
+  edit1->setFont(widgets::SongFont(12));
+
+  lab = RedLabel(thief_grp, 8, 88, 81, 17, "共有： 图标");
+  AHMLabel4 = RedLabel(thief_grp, 8, 112, 89, 17, "ICO图标浏览区");
+
+  FlatButton1 = PageButton(thief_grp, 96, "打开", "打开窃取对象！");
+  FlatButton1->SetOnClick([this] { Run([this] { FlatButton1Click(); }); });
+  FlatButton2 = PageButton(thief_grp, 136, "下一个", "下一个图标！");
+  FlatButton2->setEnabled(false);
+  FlatButton2->SetOnClick([this] { Run([this] { FlatButton2Click(); }); });
+  FlatButton3 = PageButton(thief_grp, 176, "保存", "保存窃取成果！");
+  FlatButton3->setEnabled(false);
+  FlatButton3->SetOnClick([this] { Run([this] { FlatButton3Click(); }); });
+
+  ui::OpenDialogOptions open;
+  open.filter = Text("所有文件(*.*)|*.*");
+  OpenDialog1 = services_.dialogs.CreateOpen(open);
+
+  ui::SaveDialogOptions save;
+  save.filter = Text("图标文件(*.ico)|*.ico");
+  save.default_extension = QStringLiteral("ico");
+  save.overwrite_prompt = false;
+  save.show_read_only = true;
+  save.resolve_links = false;
+  SaveDialog1 = services_.dialogs.CreateSave(save);
+}
+
+void Tmain_frm::FlatButton1Click() {
+  const std::optional<QStringList> chosen = OpenDialog1->Execute(this);
+  if (!chosen || chosen->isEmpty()) return;
+  const QString& path = chosen->first();
+  edit1->setText(path);
+  edit1->setCursorPosition(0);  // a long path shows from its start
+  const std::string file = path.toStdString();
+  const std::int32_t n = static_cast<std::int32_t>(extract::ExtractIconA(gdi::HINSTANCE{}, file, -1).value);
+  icon_count = n;
+  lab->SetCaption(Text("共有:") + QString::number(n) + Text("图标！"));
+  // The picture holds its own icon sharing the shown one's image, so it keeps showing.
+  icons.clear();
+  if (n <= 0) {
+    FlatButton2->setEnabled(false);
+    FlatButton3->setEnabled(false);
+    return;
+  }
+  FlatButton2->setEnabled(n > 1);
+  try {
+    icons.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+      icons[i] = std::make_unique<imaging::TIcon>();
+      icons[i]->AdoptHandle(extract::ExtractIconA(gdi::HINSTANCE{}, file, i));  // zero: an empty icon
+    }
+  } catch (...) {
+    // Out of memory part-way: no half-filled list for Next and Save to reach into.
+    icons.clear();
+    FlatButton3->setEnabled(false);
+    FlatButton2->setEnabled(false);
+    throw;
+  }
+  icon_index = 0;
+  ico_img->Picture().AssignGraphic(icons[0].get());
+  FlatButton3->setEnabled(true);
+}
+
+void Tmain_frm::FlatButton2Click() {
+  if (icons.empty()) return;  // the button is disabled then; nothing to step through
+  icon_index = icon_index == icon_count - 1 ? 0 : icon_index + 1;
+  ico_img->Picture().AssignGraphic(icons[icon_index].get());
+}
+
+void Tmain_frm::FlatButton3Click() {
+  if (icon_index < 0 || static_cast<std::size_t>(icon_index) >= icons.size()) return;
+  const std::optional<QString> chosen = SaveDialog1->Execute(this);
+  if (!chosen) return;
+  icons[icon_index]->WriteToFile(chosen->toStdString());
+}
+
+}  // namespace app

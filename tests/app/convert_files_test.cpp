@@ -1,0 +1,266 @@
+// What the conversion pages write: names, bytes and pixels of the outputs, and existing outputs.
+#include "imaging/byte_order.h"
+#include "resources/embedded.h"
+#include "tests/app/convert_support.h"
+
+namespace convert_test {
+namespace {
+
+using imaging::LoadLE16;
+using imaging::LoadLE32;
+using imaging_test::Dib;
+using imaging_test::Entry;
+
+// The template index the device matches each of its 16 colours to (black 0, white 255).
+constexpr std::array<std::uint8_t, 16> kTemplateIndex = {0,   1,   2,   3,   4,   5,   6,   7,
+                                                         248, 249, 250, 251, 252, 253, 254, 255};
+constexpr std::uint8_t kWhite = 255;
+
+Bytes IcoFile(const Dib& dib) {
+  Entry entry;
+  entry.width = static_cast<std::uint8_t>(dib.width);
+  entry.height = static_cast<std::uint8_t>(dib.height);
+  entry.color_word = dib.bit_count <= 8 ? static_cast<std::uint16_t>(1u << dib.bit_count) : 0;
+  entry.data = imaging_test::DibBytes(dib);
+  return imaging_test::IcoBytes({entry});
+}
+
+// The stored template's BMP file: its header and colour table start every written file.
+Bytes TemplateBmp() {
+  const auto data = resources::Find("template.dfmdata");
+  EXPECT_TRUE(data.has_value());
+  return data ? Bytes(data->begin() + 12, data->end()) : Bytes();  // class name and length first
+}
+
+void ExpectTemplatePixels(const Bytes& bmp, const std::function<std::uint8_t(int, int)>& expected) {
+  ASSERT_EQ(bmp.size(), 2102u);
+  const Bytes stored = TemplateBmp();
+  ASSERT_EQ(stored.size(), 2102u);
+  EXPECT_TRUE(std::equal(bmp.begin(), bmp.begin() + 1078, stored.begin())) << "header and colour table";
+  int wrong = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const std::uint8_t got = imaging_test::TemplatePixel(bmp, x, y);
+      if (got != expected(x, y) && ++wrong <= 5) {
+        ADD_FAILURE() << "(" << x << ", " << y << "): " << int{got} << " instead of " << int{expected(x, y)};
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// A written .ico of one 16-colour image, decoded: colour and mask bit of each pixel.
+struct IcoImage {
+  int width = 0;
+  int height = 0;
+  std::vector<gdi::COLORREF> colors;
+  std::vector<bool> mask;
+  gdi::COLORREF Color(int x, int y) const { return colors[static_cast<std::size_t>(y * width + x)]; }
+};
+
+IcoImage ReadSixteenColourIco(const Bytes& ico) {
+  IcoImage image;
+  EXPECT_GE(ico.size(), 62u);
+  if (ico.size() < 62) return image;
+  EXPECT_EQ(LoadLE16(ico, 0), 0u);
+  EXPECT_EQ(LoadLE16(ico, 2), 1u);
+  EXPECT_EQ(LoadLE16(ico, 4), 1u) << "one image";
+  const std::size_t at = LoadLE32(ico, 18);
+  EXPECT_EQ(LoadLE32(ico, 14), ico.size() - at);
+  image.width = static_cast<int>(LoadLE32(ico, at + 4));
+  image.height = static_cast<int>(LoadLE32(ico, at + 8)) / 2;
+  EXPECT_EQ(ico[6], image.width);
+  EXPECT_EQ(ico[7], image.height);
+  EXPECT_EQ(ico[8], 16) << "colours in the directory";
+  EXPECT_EQ(LoadLE16(ico, at + 14), 4u) << "bits per pixel";
+  const std::size_t table = at + 40;
+  const std::size_t xor_row = static_cast<std::size_t>((image.width * 4 + 31) / 32 * 4);
+  const std::size_t and_row = static_cast<std::size_t>((image.width + 31) / 32 * 4);
+  const std::size_t pixels = table + 64;
+  const std::size_t masks = pixels + xor_row * static_cast<std::size_t>(image.height);
+  EXPECT_EQ(ico.size(), masks + and_row * static_cast<std::size_t>(image.height));
+  if (ico.size() < masks + and_row * static_cast<std::size_t>(image.height)) return image;
+  for (int y = 0; y < image.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(image.height - 1 - y);
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t byte = ico[pixels + row * xor_row + static_cast<std::size_t>(x / 2)];
+      const std::size_t index = x % 2 == 0 ? byte >> 4 : byte & 15;
+      const std::size_t q = table + 4 * index;
+      image.colors.push_back(gdi::RGB(ico[q + 2], ico[q + 1], ico[q]));
+      image.mask.push_back((ico[masks + row * and_row + static_cast<std::size_t>(x / 8)] >> (7 - x % 8)) & 1);
+    }
+  }
+  return image;
+}
+
+TEST_F(ConvertTest, OutputNamesFollowTheInputNames) {
+  struct Case {
+    int page;
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {3, "Cat.ico", "Cat.BMP"}, {3, "a.b.ico", "a.b.BMP"},         {3, "Cat.ICO", "Cat.BMP"},
+      {3, "Cat", "Cat.BMP"},     {3, "图.标/猫咪.ico", "猫咪.BMP"}, {3, "猫.咪.ico", "猫.咪.BMP"},
+      {4, "Cat.bmp", "Cat.ico"}, {4, "Cat.BMP", "Cat.ico"},         {4, "a.b.bmp", "a.b.ico"},
+      {4, "Cat", "Cat.ico"},     {4, "图.标/猫咪", "猫咪.ico"},
+  };
+  const Bytes bmp = Bmp24([](int x, int) { return x < 16 ? gdi::RGB(255, 0, 0) : gdi::RGB(0, 0, 255); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directory(Out());
+    Pick(c.page, {Put(c.input, c.page == 3 ? SolidIco() : bmp)});
+    EXPECT_EQ(Rows(c.page), QStringList{QString::fromStdString(std::filesystem::path(c.input).filename())});
+    Start(c.page);
+    EXPECT_EQ(OutputNames(), std::vector<std::string>{c.output});
+  }
+  EXPECT_TRUE(services.error_report.shown.empty());
+  EXPECT_TRUE(services.confirm.asked.empty());
+}
+
+TEST_F(ConvertTest, EveryBmpIsTheTemplateWithTheIconDrawnInItsCorner) {
+  const auto pattern = [](int x, int y) { return static_cast<std::uint32_t>((x / 3 + y) % 16); };
+  struct Case {
+    const char* name;
+    Dib dib;
+    std::function<std::uint8_t(int, int)> expected;
+  };
+  const Case cases[] = {
+      {"small_8bit.ico", Dib{.width = 16, .height = 16, .bit_count = 8, .pixel = pattern},
+       [&](int x, int y) { return x < 16 && y < 16 ? kTemplateIndex[pattern(x, y)] : kWhite; }},
+      // Transparent black shows the white template; a masked colour inverts it.
+      {"masked_4bit.ico",
+       Dib{.width = 32,
+           .height = 32,
+           .bit_count = 4,
+           .pixel = [](int x, int) { return x == 3   ? 0u
+                                            : x == 5 ? 12u
+                                                     : 9u; },
+           .transparent = [](int x, int) { return x == 3 || x == 5; }},
+       [](int x, int) -> std::uint8_t {
+         return x == 3 ? kWhite : x == 5 ? kWhite ^ kTemplateIndex[12] : kTemplateIndex[9];
+       }},
+      {"large_32bit.ico",
+       Dib{.width = 48,
+           .height = 48,
+           .bit_count = 32,
+           .pixel = [](int x,
+                       int y) { return 0xFF000000u | (x < y ? gdi::RGB(0, 255, 0) : gdi::RGB(0, 0, 255)); }},
+       [](int x, int y) { return x < y ? kTemplateIndex[10] : kTemplateIndex[12]; }},
+      {"mono.ico",
+       Dib{.width = 32, .height = 32, .bit_count = 1, .pixel = [](int x, int y) { return (x ^ y) & 1u; }},
+       [](int x, int y) -> std::uint8_t { return (x ^ y) & 1 ? kWhite : 0; }},
+  };
+  std::vector<std::string> inputs;
+  for (const Case& c : cases) inputs.push_back(Put(c.name, IcoFile(c.dib)));
+  inputs.push_back(Put("logo.ico", [] {
+    const auto logo = resources::Find("logo.ico");
+    return logo ? Bytes(logo->begin(), logo->end()) : Bytes();
+  }()));
+  Pick(3, inputs);
+  Start(3);
+  ASSERT_TRUE(services.error_report.shown.empty()) << services.error_report.shown[0].text.toStdString();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = (Out() / std::filesystem::path(c.name).replace_extension(".BMP")).string();
+    ExpectTemplatePixels(imaging_test::ReadFile(out), c.expected);
+  }
+  const Bytes logo = imaging_test::ReadFile((Out() / "logo.BMP").string());
+  ASSERT_EQ(logo.size(), 2102u);
+  EXPECT_NE(std::count(logo.begin() + 1078, logo.end(), kWhite), 1024) << "the logo was drawn";
+}
+
+TEST_F(ConvertTest, ExistingBmpIsReplacedOnlyAfterOk) {
+  struct Case {
+    ui::Answer answer;
+    bool replaced;
+  };
+  for (const Case& c : {Case{ui::Answer::Cancel, false}, Case{ui::Answer::Ok, true}}) {
+    SCOPED_TRACE(c.replaced);
+    const std::string target = (Out() / "Cat.BMP").string();
+    imaging_test::WriteFile(target, {'o', 'l', 'd'});
+    services.confirm.asked.clear();
+    services.confirm.Script({c.answer});
+    Pick(3, {Put("Cat.ico", SolidIco(9))});
+    const auto watch = WatchGauge(3);
+    Start(3);
+    ASSERT_EQ(services.confirm.asked.size(), 1u);
+    EXPECT_EQ(services.confirm.asked[0].owner, window.get());
+    EXPECT_EQ(services.confirm.asked[0].caption, Q("保存文件"));
+    EXPECT_EQ(services.confirm.asked[0].text, Q("文件同名, 是否覆盖?"));
+    if (c.replaced) {
+      ExpectTemplatePixels(imaging_test::ReadFile(target), [](int, int) { return kTemplateIndex[9]; });
+    } else {
+      EXPECT_EQ(imaging_test::ReadFile(target), (Bytes{'o', 'l', 'd'}));
+    }
+    // Either way the entry has left and the run completed.
+    EXPECT_EQ(watch->Progress().back(), 500);
+    EXPECT_TRUE(window->ico_queue.empty());
+    EXPECT_EQ(window->list_clb->count(), 0);
+    EXPECT_EQ(widgets::Hint(window->list_clb), Q("已完成1个文件的转换！"));
+  }
+}
+
+TEST_F(ConvertTest, SameNameTwiceInOneBatchAsksAtTheSecond) {
+  const std::string red = Put("one/Cat.ico", SolidIco(9));
+  const std::string blue = Put("two/Cat.ico", SolidIco(12));
+  services.confirm.Script({ui::Answer::Ok});
+  Pick(3, {red, blue});
+  Start(3);
+  EXPECT_EQ(services.confirm.asked.size(), 1u);
+  ExpectTemplatePixels(imaging_test::ReadFile((Out() / "Cat.BMP").string()),
+                       [](int, int) { return kTemplateIndex[12]; });
+}
+
+TEST_F(ConvertTest, EveryIcoIsOneSixteenColourImageOfTheBitmap) {
+  // Colours the 16-colour table holds exactly, in bands and a diagonal.
+  const auto color = [](int x, int y) -> gdi::COLORREF {
+    if (x == y) return gdi::RGB(255, 255, 255);
+    return imaging_test::kDeviceColors[static_cast<std::size_t>((x / 4 + y / 8) % 15)];
+  };
+  Pick(4, {Put("bands.bmp", Bmp24(color))});
+  Start(4);
+  const Bytes ico = imaging_test::ReadFile((Out() / "bands.ico").string());
+  EXPECT_EQ(ico.size(), 766u);
+  const IcoImage image = ReadSixteenColourIco(ico);
+  ASSERT_EQ(image.width, 32);
+  ASSERT_EQ(image.height, 32);
+  int wrong = 0;
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      if (image.Color(x, y) != color(x, y) && ++wrong <= 5) ADD_FAILURE() << "(" << x << ", " << y << ")";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // The picture of Image3 holds the icon written last.
+  EXPECT_EQ(window->Image3->Picture().Graphic()->ClassName(), "TIcon");
+}
+
+TEST_F(ConvertTest, ExistingIcoIsReplacedWithoutAQuestion) {
+  const std::string red = Put("one/Cat.bmp", Bmp24([](int, int) { return gdi::RGB(255, 0, 0); }));
+  const std::string blue = Put("two/Cat.bmp", Bmp24([](int, int) { return gdi::RGB(0, 0, 255); }));
+  imaging_test::WriteFile((Out() / "Cat.ico").string(), {'o', 'l', 'd'});
+  Pick(4, {red, blue});
+  Start(4);
+  EXPECT_TRUE(services.confirm.asked.empty());
+  const IcoImage image = ReadSixteenColourIco(imaging_test::ReadFile((Out() / "Cat.ico").string()));
+  ASSERT_EQ(image.colors.size(), 1024u);
+  EXPECT_EQ(image.Color(7, 7), gdi::RGB(0, 0, 255)) << "the second file's icon";
+}
+
+TEST_F(ConvertTest, FileWithoutAnIconIsSkippedAndStillCounted) {
+  const Bytes bmp = Bmp24([](int, int) { return gdi::RGB(0, 128, 0); });
+  const std::vector<std::string> inputs = {Put("a.bmp", bmp), Put("junk.bmp", Bytes(100, 'j')),
+                                           (In() / "missing.bmp").string(), Put("d.bmp", bmp)};
+  Pick(4, inputs);
+  const auto watch = WatchGauge(4);
+  Start(4);
+  EXPECT_TRUE(services.error_report.shown.empty());
+  EXPECT_EQ(watch->Progress(), (std::vector<int>{125, 250, 375, 500}));
+  EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.ico", "d.ico"}));
+  EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成4个文件的转换！"));
+}
+
+}  // namespace
+}  // namespace convert_test
