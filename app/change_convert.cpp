@@ -43,8 +43,8 @@ widgets::FlatEdit* FolderField(QWidget* page, const char* hint) {
   return field;
 }
 
-// Every row is one line of text. Without this the list measures the text of every row whenever it
-// is drawn after a removal, and the gauge draws after every file: a run would grow quadratic.
+// Every row is one line of text. Otherwise the list measures the text of every row it holds each
+// time it is drawn after a removal, which the gauge causes after every file.
 void OneLineRows(widgets::FlatListBox* list) { list->setUniformItemSizes(true); }
 
 constexpr const char* kOpenHint = "打开要处理的文件（可打开多个）！";
