@@ -10,8 +10,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+  // Asked first: the event may delete its receiver (a closed window released later).
+  const bool widget = receiver->isWidgetType();
   const bool handled = QApplication::notify(receiver, event);
-  if (receiver->isWidgetType()) imaging::ReleaseIdleBitmapContexts();
+  if (widget) imaging::ReleaseIdleBitmapContexts();
   return handled;
 }
 

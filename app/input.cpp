@@ -31,7 +31,6 @@ widgets::FlatButton* Button(QWidget* parent, int top, const char* caption, const
 
 Tinput_frm::Tinput_frm(Topen_frm& chooser)
     : QDialog(&chooser, Qt::Dialog | Qt::FramelessWindowHint), chooser_(chooser) {
-  setWindowTitle(Text("请输入要创建的文件夹名称："));
   setFixedSize(225, 71);
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));

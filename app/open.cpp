@@ -129,7 +129,7 @@ void Topen_frm::closeEvent(QCloseEvent* event) {
 
 void Topen_frm::Close() {
   closed_ = true;
-  close();
+  hide();
   deleteLater();
 }
 

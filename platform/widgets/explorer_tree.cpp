@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHash>
 #include <QIcon>
@@ -67,6 +68,29 @@ std::optional<QString> FindFolder(const QString& path) {
   return folder;
 }
 
+// The desktop's icons; where its theme has none, the style's folder and drive.
+class FolderIcons final : public QFileIconProvider {
+ public:
+  // Made here, on the window's thread: the reading threads only copy them.
+  FolderIcons()
+      : folder_(QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon)),
+        drive_(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)) {}
+  QIcon icon(IconType type) const override {
+    const QIcon themed = QFileIconProvider::icon(type);
+    if (!themed.isNull()) return themed;
+    return type == Drive || type == Computer ? drive_ : folder_;
+  }
+  QIcon icon(const QFileInfo& info) const override {
+    const QIcon themed = QFileIconProvider::icon(info);
+    if (!themed.isNull()) return themed;
+    return info.isRoot() ? drive_ : folder_;
+  }
+
+ private:
+  QIcon folder_;
+  QIcon drive_;
+};
+
 }  // namespace
 
 // Qt's file-system model, folders only, that tells whether a folder holds a folder before it is
@@ -74,7 +98,9 @@ std::optional<QString> FindFolder(const QString& path) {
 // responsive, and expand buttons appear as the answers come in.
 class FolderModel final : public QFileSystemModel {
  public:
-  FolderModel(const QString& root, QObject* parent) : QFileSystemModel(parent), root_(root) {
+  FolderModel(const QString& root, QAbstractFileIconProvider* icons, QObject* parent)
+      : QFileSystemModel(parent), root_(root) {
+    setIconProvider(icons);
     setOptions(DontResolveSymlinks);  // paths stay as the tree spells them
     setReadOnly(true);
     // No QDir::System: on Linux that would bring in sockets, devices and broken links.
@@ -256,7 +282,7 @@ class FolderProxy final : public QSortFilterProxyModel {
 };
 
 TAHMExplorerTree::TAHMExplorerTree(QWidget* parent, const QString& root)
-    : QTreeView(parent), root_(QDir::cleanPath(root)) {
+    : QTreeView(parent), root_(QDir::cleanPath(root)), icons_(std::make_unique<FolderIcons>()) {
   setHeaderHidden(true);
   setEditTriggers(NoEditTriggers);
   setSelectionMode(SingleSelection);
@@ -291,7 +317,7 @@ void TAHMExplorerTree::Build() {
   QItemSelectionModel* old_selection = selectionModel();
   FolderProxy* old_proxy = proxy_;
   FolderModel* old_model = model_;
-  model_ = new FolderModel(root_, this);
+  model_ = new FolderModel(root_, icons_.get(), this);
   proxy_ = new FolderProxy(model_, root_, this);
   model_->on_listing_changed = [this] { ListingChanged(); };
   model_->on_loaded = [this](const QString& path) { Loaded(path); };

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QTreeView>
 #include <functional>
+#include <memory>
+
+class QAbstractFileIconProvider;
 
 namespace widgets {
 
@@ -54,6 +57,8 @@ class TAHMExplorerTree final : public QTreeView {
   void Loaded(const QString& path);
 
   QString root_;
+  // Outlives every model: their reading threads ask it for icons.
+  std::unique_ptr<QAbstractFileIconProvider> icons_;
   FolderModel* model_ = nullptr;
   FolderProxy* proxy_ = nullptr;
   std::function<void(const QString&)> on_change_;
