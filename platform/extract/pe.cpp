@@ -74,7 +74,7 @@ struct Entry {
 };
 
 // Reads the tables of the resource directory, refusing the whole file at the first table that
-// lies outside the directory's section, overflows it, or was met before.
+// lies outside the directory's section, overflows it, was met before or takes the tables past its length.
 class DirectoryWalk {
  public:
   DirectoryWalk(Reader& reader, std::uint64_t base, std::uint64_t length, const AddressMap& map)
@@ -87,6 +87,11 @@ class DirectoryWalk {
     const std::uint64_t count = std::uint64_t(U16(header, 12)) + U16(header, 14);
     const std::uint64_t entries_at = offset + kTableHeaderSize;
     if (!Fits(length_, entries_at, count * kTableEntrySize)) return std::nullopt;
+    // The tables of a tree lie apart, so together they fit in the directory; overlapping ones could
+    // make a small file list billions of resources.
+    const std::uint64_t table_size = kTableHeaderSize + count * kTableEntrySize;
+    if (table_size > length_ - tables_size_) return std::nullopt;
+    tables_size_ += table_size;
     std::vector<std::uint8_t> bytes(count * kTableEntrySize);
     if (!reader_.Read(base_ + entries_at, bytes)) return std::nullopt;
     std::vector<Entry> entries(count);
@@ -109,6 +114,7 @@ class DirectoryWalk {
   std::uint64_t length_;
   const AddressMap& map_;
   std::unordered_set<std::uint32_t> visited_;
+  std::uint64_t tables_size_ = 0;  // of the tables read so far
 };
 
 // Name level, then language level whose entries must be data: a table there would be a fourth level.

@@ -39,6 +39,34 @@ Bytes BrokenPe(const PeBreak& apply) {
   return parts.file.bytes;
 }
 
+// Icon names whose language tables start 8 bytes apart in one run of entries, so each table holds
+// almost the whole run: every table fits, but together they list far more than the directory holds.
+Bytes OverlappingLanguageTables() {
+  constexpr std::size_t kTables = 8;
+  std::vector<Resource> resources = IconGroup(Name{1, {}}, {Entry{32, 32, 32, 1, SolidIconImage(8, 8, 1)}});
+  resources.push_back({10, Name{1, {}}, 0x409, Bytes(16 + 8 * kTables, 0)});
+  resources.push_back({10, Name{2, {}}, 0x409, {}});
+  // A table's count fields are the target of the entry before its own entries: the image's data entry.
+  const std::uint32_t data_entry = std::uint32_t(BuildPe(resources).data_entries[1]);
+  resources[3].data.assign(8 * (kTables - 1) + 16 + 8 * data_entry, 0);
+  PeFile file = BuildPe(resources);
+  Bytes& b = file.bytes;
+  const std::size_t run = file.data[3];
+  for (std::size_t at = run; at < run + resources[3].data.size(); at += 8) {
+    Patch32(b, at, 0x409);
+    Patch32(b, at + 4, data_entry);
+  }
+  const std::size_t names = file.data[2];
+  Patch16(b, names + 14, kTables);
+  for (std::size_t i = 0; i < kTables; ++i) {
+    Patch32(b, names + 16 + 8 * i, std::uint32_t(1 + i));
+    Patch32(b, names + 20 + 8 * i, kTable | std::uint32_t(run - file.directory + 8 * i));
+  }
+  // The icon type, the root's second entry, now names them.
+  Patch32(b, file.directory + 16 + 8 + 4, kTable | std::uint32_t(names - file.directory));
+  return b;
+}
+
 NeFile BaseNe() { return BuildNe(NeIconGroup(1, {Entry{32, 32, 32, 1, SolidIconImage(32, 32, Rgb(1, 2, 3))}})); }
 
 Bytes BrokenNe(const std::function<void(NeFile&)>& apply) {
@@ -171,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Patch32(file.bytes, names + 28, Read32(file.bytes, names + 20));
                       return file.bytes;
                     }},
+        RefusedFile{"LanguageTablesOverlap", OverlappingLanguageTables},
         RefusedFile{"DataEntryOutsideTheSection", [] {
                       return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.GroupLanguages() + 20, 0x7FFFFFF8); });
                     }},
