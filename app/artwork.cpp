@@ -6,7 +6,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/exception.h"
 #include "imaging/stream.h"
-#include "platform/widgets/graphic_image.h"
+#include "desktop/widgets/graphic_image.h"
 #include "resources/embedded.h"
 
 namespace app {

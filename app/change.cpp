@@ -6,9 +6,9 @@
 #include <QPixmap>
 
 #include "app/artwork.h"
-#include "platform/ui/error_report.h"
-#include "platform/widgets/graphic_image.h"
-#include "platform/widgets/style.h"
+#include "desktop/ui/error_report.h"
+#include "desktop/widgets/graphic_image.h"
+#include "desktop/widgets/style.h"
 
 namespace app {
 

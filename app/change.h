@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "imaging/icon.h"
-#include "platform/ui/services.h"
-#include "platform/widgets/controls.h"
-#include "platform/widgets/hint.h"
-#include "platform/widgets/image_control.h"
-#include "platform/widgets/shape.h"
+#include "desktop/ui/services.h"
+#include "desktop/widgets/controls.h"
+#include "desktop/widgets/hint.h"
+#include "desktop/widgets/image_control.h"
+#include "desktop/widgets/shape.h"
 
 class QAction;
 class QMenu;

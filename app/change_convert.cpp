@@ -8,7 +8,7 @@
 #include "imaging/icon.h"
 #include "platform/extract/extract.h"
 #include "platform/fs/path.h"
-#include "platform/widgets/style.h"
+#include "desktop/widgets/style.h"
 #include "resources/embedded.h"
 
 namespace app {

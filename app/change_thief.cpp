@@ -4,7 +4,7 @@
 
 #include "app/change.h"
 #include "platform/extract/extract.h"
-#include "platform/widgets/style.h"
+#include "desktop/widgets/style.h"
 
 namespace app {
 namespace {

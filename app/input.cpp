@@ -5,9 +5,9 @@
 
 #include "app/open.h"
 #include "platform/fs/folder.h"
-#include "platform/ui/error_report.h"
-#include "platform/ui/qt_services.h"
-#include "platform/widgets/style.h"
+#include "desktop/ui/error_report.h"
+#include "desktop/ui/qt_services.h"
+#include "desktop/widgets/style.h"
 
 namespace app {
 namespace {

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "platform/widgets/controls.h"
+#include "desktop/widgets/controls.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 
 #include "app/application.h"
 #include "app/change.h"
-#include "platform/ui/error_report.h"
-#include "platform/ui/qt_services.h"
+#include "desktop/ui/error_report.h"
+#include "desktop/ui/qt_services.h"
 
 int main(int argc, char** argv) {
   app::Application application(argc, argv);

@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/ui/services.h"
-#include "platform/widgets/controls.h"
-#include "platform/widgets/explorer_tree.h"
+#include "desktop/ui/services.h"
+#include "desktop/widgets/controls.h"
+#include "desktop/widgets/explorer_tree.h"
 
 class QAction;
 class QMenu;

@@ -14,7 +14,7 @@
 #include "platform/extract/extract.h"
 #include "platform/extract/testing.h"
 #include "platform/gdi/gdi.h"
-#include "tests/extract/program_builders.h"
+#include "tests/platform/extract/program_builders.h"
 
 namespace {
 

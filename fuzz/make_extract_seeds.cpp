@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/extract/program_builders.h"
+#include "tests/platform/extract/program_builders.h"
 
 namespace {
 

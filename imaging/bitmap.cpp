@@ -6,7 +6,7 @@
 
 #include "imaging/bitmap_canvas.h"
 #include "imaging/bitmap_copy.h"
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/exception.h"
 #include "imaging/palette_table.h"
 #include "platform/gdi/gdi.h"
@@ -79,7 +79,7 @@ int TBitmap::Width() const { return image->dib.dsBm.bmWidth; }
 void TBitmap::ReadData(TStream& stream) {
   std::array<std::uint8_t, 4> length{};
   stream.ReadBuffer(length);
-  ReadBitmapFile(stream, LoadLE32(length, 0));
+  ReadBitmapFile(stream, platform::LoadLE32(length, 0));
 }
 
 void TBitmap::SetHeight(int value) { SetSize(Width(), value); }

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "imaging/bitmap.h"
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/dib.h"
 #include "imaging/exception.h"
 #include "imaging/palette_table.h"
@@ -48,7 +48,7 @@ bool IsSupportedBitCount(int bits) {
 }
 
 std::array<gdi::DWORD, 3> LoadMasks(std::span<const std::uint8_t> bytes) {
-  return {LoadLE32(bytes, 0), LoadLE32(bytes, 4), LoadLE32(bytes, 8)};
+  return {platform::LoadLE32(bytes, 0), platform::LoadLE32(bytes, 4), platform::LoadLE32(bytes, 8)};
 }
 
 }  // namespace
@@ -71,7 +71,7 @@ void TBitmap::ReadDibBody(TStream& stream, std::int64_t size) {
   std::int64_t left = size;
   std::array<std::uint8_t, kHeaderFieldsSize> fields{};
   ReadPart(stream, std::span(fields).first(4), left, Invalid);
-  const std::uint32_t header_size = LoadLE32(fields, 0);
+  const std::uint32_t header_size = platform::LoadLE32(fields, 0);
   const bool core = header_size == kCoreHeaderSize;
 
   gdi::BITMAPINFOHEADER header;
@@ -79,10 +79,10 @@ void TBitmap::ReadDibBody(TStream& stream, std::int64_t size) {
   if (core) {
     ReadPart(stream, std::span(fields).subspan(4, 8), left, Invalid);
     header.biSize = gdi::kInfoHeaderSize;
-    header.biWidth = LoadLE16(fields, 4);
-    header.biHeight = LoadLE16(fields, 6);
-    header.biPlanes = LoadLE16(fields, 8);
-    header.biBitCount = LoadLE16(fields, 10);
+    header.biWidth = platform::LoadLE16(fields, 4);
+    header.biHeight = platform::LoadLE16(fields, 6);
+    header.biPlanes = platform::LoadLE16(fields, 8);
+    header.biBitCount = platform::LoadLE16(fields, 10);
   } else {
     if (header_size < gdi::kInfoHeaderSize || std::int64_t{header_size} - 4 > left) Invalid();
     const std::size_t kept = std::min<std::size_t>(header_size, kHeaderFieldsSize);

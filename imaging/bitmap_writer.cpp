@@ -8,7 +8,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_canvas.h"
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/dib.h"
 #include "imaging/exception.h"
 #include "imaging/palette_table.h"
@@ -57,7 +57,7 @@ void TBitmap::WriteBitmapFile(TStream& stream, bool with_length) {
 
   if (with_length) {
     std::vector<std::uint8_t> length;
-    AppendLE32(length, static_cast<std::uint32_t>(total));
+    platform::AppendLE32(length, static_cast<std::uint32_t>(total));
     stream.WriteBuffer(length);
   }
   if (total == 0) return;
@@ -71,14 +71,14 @@ void TBitmap::WriteBitmapFile(TStream& stream, bool with_length) {
   head.reserve(static_cast<std::size_t>(kFileHeaderSize + info_size));
   head.push_back('B');
   head.push_back('M');
-  AppendLE32(head, static_cast<std::uint32_t>(total));
-  AppendLE32(head, 0);  // the two reserved fields
-  AppendLE32(head, static_cast<std::uint32_t>(kFileHeaderSize + info_size));
+  platform::AppendLE32(head, static_cast<std::uint32_t>(total));
+  platform::AppendLE32(head, 0);  // the two reserved fields
+  platform::AppendLE32(head, static_cast<std::uint32_t>(kFileHeaderSize + info_size));
   gdi::BITMAPINFOHEADER header = dib.dsBmih;
   header.biSize = gdi::kInfoHeaderSize;
   AppendInfoHeader(head, header);
   if (dib.dsBmih.biBitCount > 8 && (dib.dsBmih.biCompression & 3) != 0) {
-    for (const gdi::DWORD mask : dib.dsBitfields) AppendLE32(head, mask);
+    for (const gdi::DWORD mask : dib.dsBitfields) platform::AppendLE32(head, mask);
   }
   for (int i = 0; i < colors; ++i) {
     const gdi::RGBQUAD& q = table[static_cast<std::size_t>(i)];

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/exception.h"
 #include "imaging/gdi_handles.h"
 #include "platform/gdi/gdi.h"
@@ -87,32 +87,32 @@ bool ReadDibBits(gdi::HBITMAP bitmap, gdi::HPALETTE palette, int color_count, gd
 }
 
 void AppendInfoHeader(std::vector<std::uint8_t>& out, const gdi::BITMAPINFOHEADER& header) {
-  AppendLE32(out, header.biSize);
-  AppendLE32(out, static_cast<std::uint32_t>(header.biWidth));
-  AppendLE32(out, static_cast<std::uint32_t>(header.biHeight));
-  AppendLE16(out, header.biPlanes);
-  AppendLE16(out, header.biBitCount);
-  AppendLE32(out, header.biCompression);
-  AppendLE32(out, header.biSizeImage);
-  AppendLE32(out, static_cast<std::uint32_t>(header.biXPelsPerMeter));
-  AppendLE32(out, static_cast<std::uint32_t>(header.biYPelsPerMeter));
-  AppendLE32(out, header.biClrUsed);
-  AppendLE32(out, header.biClrImportant);
+  platform::AppendLE32(out, header.biSize);
+  platform::AppendLE32(out, static_cast<std::uint32_t>(header.biWidth));
+  platform::AppendLE32(out, static_cast<std::uint32_t>(header.biHeight));
+  platform::AppendLE16(out, header.biPlanes);
+  platform::AppendLE16(out, header.biBitCount);
+  platform::AppendLE32(out, header.biCompression);
+  platform::AppendLE32(out, header.biSizeImage);
+  platform::AppendLE32(out, static_cast<std::uint32_t>(header.biXPelsPerMeter));
+  platform::AppendLE32(out, static_cast<std::uint32_t>(header.biYPelsPerMeter));
+  platform::AppendLE32(out, header.biClrUsed);
+  platform::AppendLE32(out, header.biClrImportant);
 }
 
 gdi::BITMAPINFOHEADER LoadInfoHeader(std::span<const std::uint8_t> bytes) {
   gdi::BITMAPINFOHEADER header;
-  header.biSize = LoadLE32(bytes, 0);
-  header.biWidth = static_cast<gdi::LONG>(LoadLE32(bytes, 4));
-  header.biHeight = static_cast<gdi::LONG>(LoadLE32(bytes, 8));
-  header.biPlanes = LoadLE16(bytes, 12);
-  header.biBitCount = LoadLE16(bytes, 14);
-  header.biCompression = LoadLE32(bytes, 16);
-  header.biSizeImage = LoadLE32(bytes, 20);
-  header.biXPelsPerMeter = static_cast<gdi::LONG>(LoadLE32(bytes, 24));
-  header.biYPelsPerMeter = static_cast<gdi::LONG>(LoadLE32(bytes, 28));
-  header.biClrUsed = LoadLE32(bytes, 32);
-  header.biClrImportant = LoadLE32(bytes, 36);
+  header.biSize = platform::LoadLE32(bytes, 0);
+  header.biWidth = static_cast<gdi::LONG>(platform::LoadLE32(bytes, 4));
+  header.biHeight = static_cast<gdi::LONG>(platform::LoadLE32(bytes, 8));
+  header.biPlanes = platform::LoadLE16(bytes, 12);
+  header.biBitCount = platform::LoadLE16(bytes, 14);
+  header.biCompression = platform::LoadLE32(bytes, 16);
+  header.biSizeImage = platform::LoadLE32(bytes, 20);
+  header.biXPelsPerMeter = static_cast<gdi::LONG>(platform::LoadLE32(bytes, 24));
+  header.biYPelsPerMeter = static_cast<gdi::LONG>(platform::LoadLE32(bytes, 28));
+  header.biClrUsed = platform::LoadLE32(bytes, 32);
+  header.biClrImportant = platform::LoadLE32(bytes, 36);
   return header;
 }
 

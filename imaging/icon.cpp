@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/canvas.h"
 #include "imaging/default_icon.h"
 #include "imaging/exception.h"
@@ -23,7 +23,7 @@ struct FileHeader {
 FileHeader ReadFileHeader(TStream& stream) {
   std::array<std::uint8_t, kFileHeaderSize> bytes{};
   stream.ReadBuffer(bytes);
-  return {LoadLE16(bytes, 2), LoadLE16(bytes, 4)};
+  return {platform::LoadLE16(bytes, 2), platform::LoadLE16(bytes, 4)};
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/dib.h"
 #include "imaging/exception.h"
 #include "platform/gdi/gdi.h"
@@ -20,11 +20,11 @@ IconDirEntry LoadEntry(std::span<const std::uint8_t> bytes) {
   IconDirEntry entry;
   entry.width = bytes[0];
   entry.height = bytes[1];
-  entry.color_word = LoadLE16(bytes, 2);
-  entry.planes = LoadLE16(bytes, 4);
-  entry.bit_count = LoadLE16(bytes, 6);
-  entry.data_size = LoadLE32(bytes, 8);
-  entry.data_offset = LoadLE32(bytes, 12);
+  entry.color_word = platform::LoadLE16(bytes, 2);
+  entry.planes = platform::LoadLE16(bytes, 4);
+  entry.bit_count = platform::LoadLE16(bytes, 6);
+  entry.data_size = platform::LoadLE32(bytes, 8);
+  entry.data_offset = platform::LoadLE32(bytes, 12);
   return entry;
 }
 

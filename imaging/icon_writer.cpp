@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/dib.h"
 #include "imaging/exception.h"
 #include "imaging/gdi_handles.h"
@@ -50,17 +50,17 @@ void EncodeIconFile(TStream& stream, gdi::HICON icon) {
   const gdi::BITMAPINFOHEADER& header = color_info.bmiHeader;
   std::vector<std::uint8_t> out;
   out.reserve(kImageDataOffset + color_size.info_size + color_bits.size() + mask_bits.size());
-  AppendLE16(out, 0);
-  AppendLE16(out, 1);  // an icon
-  AppendLE16(out, 1);  // one image
+  platform::AppendLE16(out, 0);
+  platform::AppendLE16(out, 1);  // an icon
+  platform::AppendLE16(out, 1);  // one image
   out.push_back(static_cast<std::uint8_t>(header.biWidth));
   out.push_back(static_cast<std::uint8_t>(header.biHeight));
   out.push_back(kImageColors);
   out.push_back(0);
-  AppendLE16(out, 0);  // planes and bit count stay zero
-  AppendLE16(out, 0);
-  AppendLE32(out, static_cast<std::uint32_t>(color_size.info_size + color_size.image_size + mask_size.image_size));
-  AppendLE32(out, kImageDataOffset);
+  platform::AppendLE16(out, 0);  // planes and bit count stay zero
+  platform::AppendLE16(out, 0);
+  platform::AppendLE32(out, static_cast<std::uint32_t>(color_size.info_size + color_size.image_size + mask_size.image_size));
+  platform::AppendLE32(out, kImageDataOffset);
   AppendInfo(out, color_info, color_size.info_size);
   out.insert(out.end(), color_bits.begin(), color_bits.end());
   out.insert(out.end(), mask_bits.begin(), mask_bits.end());

@@ -2,9 +2,11 @@
 # end-to-end run of the program under Xvfb. None is labelled pure: the sanitizer build has no Qt.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
-# icon_add_qt_suite(layer main libraries...): test_<layer> from tests/<layer>/*.cpp and `main`.
-function(icon_add_qt_suite layer main)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
+# icon_add_qt_suite(folder main libraries...): test_<last part of folder> from tests/<folder>/*.cpp
+# and `main`.
+function(icon_add_qt_suite folder main)
+  get_filename_component(layer ${folder} NAME)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   add_executable(test_${layer} ${sources} ${main})
   target_include_directories(test_${layer} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${layer} PRIVATE ${ARGN} Qt6::Test GTest::gtest icon_warnings)
@@ -14,8 +16,8 @@ function(icon_add_qt_suite layer main)
 endfunction()
 
 set(qt_main ${CMAKE_CURRENT_SOURCE_DIR}/qt_support/qt_main.cpp)
-icon_add_qt_suite(ui ${qt_main} icon_ui_scripted)
-icon_add_qt_suite(widgets ${qt_main} icon_widgets)
+icon_add_qt_suite(desktop/ui ${qt_main} icon_ui_scripted)
+icon_add_qt_suite(desktop/widgets ${qt_main} icon_widgets)
 # The program is added after the tests (top-level CMakeLists.txt), so its folder is asked for.
 if(EXISTS ${PROJECT_SOURCE_DIR}/app/CMakeLists.txt)
   # PNG: the extractor's test writers make the page's sample files.

@@ -19,7 +19,7 @@
 #include "app/application.h"
 #include "app/change.h"
 #include "imaging/bitmap_canvas.h"
-#include "platform/ui/scripted_services.h"
+#include "desktop/ui/scripted_services.h"
 #include "resources/embedded.h"
 
 namespace {

@@ -55,14 +55,14 @@ bool KnownHeaderSize(std::uint32_t size) {
 // its mask below the colour rows, so its height counts both.
 std::optional<DibFormat> ParseDibHeader(ByteSpan bytes, bool icon) {
   if (bytes.size() < 40) return std::nullopt;
-  const std::uint32_t header_size = U32(bytes, 0);
+  const std::uint32_t header_size = LoadLE32(bytes, 0);
   if (!KnownHeaderSize(header_size) || header_size > bytes.size()) return std::nullopt;
-  const std::int32_t width = I32(bytes, 4);
-  const std::int32_t stored_height = I32(bytes, 8);
-  const std::uint16_t planes = U16(bytes, 12);
-  const std::uint16_t bpp = U16(bytes, 14);
-  const std::uint32_t compression = U32(bytes, 16);
-  const std::uint32_t colors_used = U32(bytes, 32);
+  const std::int32_t width = LoadLEI32(bytes, 4);
+  const std::int32_t stored_height = LoadLEI32(bytes, 8);
+  const std::uint16_t planes = LoadLE16(bytes, 12);
+  const std::uint16_t bpp = LoadLE16(bytes, 14);
+  const std::uint32_t compression = LoadLE32(bytes, 16);
+  const std::uint32_t colors_used = LoadLE32(bytes, 32);
 
   DibFormat f;
   if (icon) {
@@ -87,9 +87,9 @@ std::optional<DibFormat> ParseDibHeader(ByteSpan bytes, bool icon) {
   if (bitfields) {
     if (header_size == 40) table_at += 12;
     if (bytes.size() < table_at) return std::nullopt;
-    const std::uint32_t r = U32(bytes, 40), g = U32(bytes, 44), b = U32(bytes, 48);
+    const std::uint32_t r = LoadLE32(bytes, 40), g = LoadLE32(bytes, 44), b = LoadLE32(bytes, 48);
     // Without an alpha mask of its own, a 32-bit pixel keeps alpha in the byte the colours leave free.
-    std::uint32_t a = header_size >= 56 ? U32(bytes, 52) : 0;
+    std::uint32_t a = header_size >= 56 ? LoadLE32(bytes, 52) : 0;
     if (header_size < 56 && bpp == 32 && ((r | g | b) & 0xFF000000u) == 0) a = 0xFF000000u;
     f.channels = {MakeChannel(r), MakeChannel(g), MakeChannel(b), MakeChannel(a)};
   } else if (bpp == 16) {
@@ -102,7 +102,7 @@ std::optional<DibFormat> ParseDibHeader(ByteSpan bytes, bool icon) {
   if (!Fits(bytes.size(), table_at, std::uint64_t(entries) * 4)) return std::nullopt;
   if (bpp <= 8) {
     f.table.resize(entries);
-    for (std::uint32_t i = 0; i < entries; ++i) f.table[i] = U32(bytes, table_at + 4 * i) & 0xFFFFFFu;
+    for (std::uint32_t i = 0; i < entries; ++i) f.table[i] = LoadLE32(bytes, table_at + 4 * i) & 0xFFFFFFu;
   }
   f.pixels_at = table_at + std::size_t(entries) * 4;
   return f;
@@ -203,9 +203,9 @@ std::optional<Image> DecodeBitmapFile(Reader& reader) {
   constexpr std::uint64_t kHeadLimit = kFileHeader + 124 + 12 + 256 * 4;
   const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kHeadLimit), kHeadLimit);
   if (!head || head->size() < kFileHeader + 40 || (*head)[0] != 'B' || (*head)[1] != 'M') return std::nullopt;
-  const std::uint32_t pixels_at = U32(*head, 10);
+  const std::uint32_t pixels_at = LoadLE32(*head, 10);
   const auto format = ParseDibHeader(ByteSpan(*head).subspan(kFileHeader), false);
-  if (!format || pixels_at < kFileHeader + U32(*head, kFileHeader)) return std::nullopt;
+  if (!format || pixels_at < kFileHeader + LoadLE32(*head, kFileHeader)) return std::nullopt;
   const std::uint64_t size = Stride(format->width, format->bpp) * std::uint64_t(format->height);
   const auto rows = ReadBlock(reader, pixels_at, size, size);
   if (!rows) return std::nullopt;

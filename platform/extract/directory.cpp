@@ -23,12 +23,12 @@ std::vector<DirectoryEntry> ParseEntries(ByteSpan bytes, std::size_t entry_size)
     DirectoryEntry& d = entries[i];
     d.width = Side(e[0]);
     d.height = Side(e[1]);
-    d.depth = Depth(U16(e, 6), e[2]);
+    d.depth = Depth(LoadLE16(e, 6), e[2]);
     if (entry_size == kGroupEntrySize) {
-      d.id = U16(e, 12);
+      d.id = LoadLE16(e, 12);
     } else {
-      d.size = U32(e, 8);
-      d.offset = U32(e, 12);
+      d.size = LoadLE32(e, 8);
+      d.offset = LoadLE32(e, 12);
     }
   }
   return entries;
@@ -37,8 +37,8 @@ std::vector<DirectoryEntry> ParseEntries(ByteSpan bytes, std::size_t entry_size)
 }  // namespace
 
 std::size_t DirectoryCount(ByteSpan bytes) {
-  if (bytes.size() < kDirectoryHeaderSize || U16(bytes, 0) != 0 || U16(bytes, 2) != 1) return 0;
-  return U16(bytes, 4);
+  if (bytes.size() < kDirectoryHeaderSize || LoadLE16(bytes, 0) != 0 || LoadLE16(bytes, 2) != 1) return 0;
+  return LoadLE16(bytes, 4);
 }
 
 std::vector<DirectoryEntry> ParseGroupDirectory(ByteSpan bytes) { return ParseEntries(bytes, kGroupEntrySize); }

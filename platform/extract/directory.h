@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/extract/bytes.h"
+#include "platform/extract/reader.h"
 
 namespace extract::detail {
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/extract/bytes.h"
 #include "platform/extract/reader.h"
 #include "platform/gdi/types.h"
 

@@ -53,7 +53,7 @@ Index Parse(Reader& reader) {
   if (!head || head->size() < 2) return {};
   if ((*head)[0] == 'M' && (*head)[1] == 'Z') {
     if (head->size() < kDosHeaderSize) return {};
-    const std::uint32_t header_offset = U32(*head, kDosNewHeaderField);
+    const std::uint32_t header_offset = LoadLE32(*head, kDosNewHeaderField);
     std::uint8_t signature[4] = {};
     if (!reader.Read(header_offset, std::span(signature, 2))) return {};
     std::optional<Index> index;

@@ -23,8 +23,8 @@ constexpr std::size_t kResourceSize = 12;
 std::optional<Index> ParseNe(Reader& reader, std::uint64_t header_offset) {
   std::uint8_t header[kHeaderSize];
   if (!reader.Read(header_offset, header)) return std::nullopt;
-  const std::uint16_t table_field = U16(header, kResourceTableField);
-  const std::uint16_t names_field = U16(header, kResidentNamesField);
+  const std::uint16_t table_field = LoadLE16(header, kResourceTableField);
+  const std::uint16_t names_field = LoadLE16(header, kResidentNamesField);
   Index index;
   if (table_field == names_field) return index;  // no resources
   const std::uint64_t start = header_offset + table_field;
@@ -35,21 +35,21 @@ std::optional<Index> ParseNe(Reader& reader, std::uint64_t header_offset) {
   const auto table = ReadBlock(reader, start, end - start, kMaxTableSize);
   if (!table || table->size() < 2) return std::nullopt;
   const ByteSpan t(*table);
-  const std::uint16_t shift = U16(t, 0);
+  const std::uint16_t shift = LoadLE16(t, 0);
   if (shift > kMaxAlignmentShift) return std::nullopt;
 
   std::size_t at = 2;
   for (;;) {
     if (!Fits(t.size(), at, 2)) return std::nullopt;
-    const std::uint16_t type = U16(t, at);
+    const std::uint16_t type = LoadLE16(t, at);
     if (type == 0) break;
     if (!Fits(t.size(), at, kTypeHeaderSize)) return std::nullopt;
-    const std::size_t count = U16(t, at + 2);
+    const std::size_t count = LoadLE16(t, at + 2);
     at += kTypeHeaderSize;
     if (!Fits(t.size(), at, count * kResourceSize)) return std::nullopt;
     for (std::size_t i = 0; i < count; ++i, at += kResourceSize) {
-      const Range data{std::uint64_t(U16(t, at)) << shift, std::uint64_t(U16(t, at + 2)) << shift};
-      const std::uint16_t id = U16(t, at + 6);
+      const Range data{std::uint64_t(LoadLE16(t, at)) << shift, std::uint64_t(LoadLE16(t, at + 2)) << shift};
+      const std::uint16_t id = LoadLE16(t, at + 6);
       if (data.size == 0 || !Fits(reader.Size(), data.offset, data.size)) continue;
       if (type == kGroupIconType) index.groups.push_back({data, 0});
       if (type == kIconType && (id & kNumbered)) index.images.push_back({std::uint32_t(id & ~kNumbered), 0, data});

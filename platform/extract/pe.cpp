@@ -55,8 +55,8 @@ std::optional<AddressMap> ReadSections(Reader& reader, std::uint64_t at, std::ui
   std::vector<Section> sections;
   for (std::size_t i = 0; i < count; ++i) {
     const ByteSpan h = ByteSpan(*table).subspan(i * kSectionHeaderSize, kSectionHeaderSize);
-    const std::uint32_t virtual_size = U32(h, 8), raw_size = U32(h, 16), raw_offset = U32(h, 20);
-    Section s{U32(h, 12), virtual_size != 0 ? std::min(virtual_size, raw_size) : raw_size, raw_offset};
+    const std::uint32_t virtual_size = LoadLE32(h, 8), raw_size = LoadLE32(h, 16), raw_offset = LoadLE32(h, 20);
+    Section s{LoadLE32(h, 12), virtual_size != 0 ? std::min(virtual_size, raw_size) : raw_size, raw_offset};
     // Only the bytes the file really holds can be read.
     s.length = raw_offset < reader.Size() ? std::uint32_t(std::min<std::uint64_t>(s.length, reader.Size() - raw_offset)) : 0;
     if (std::uint64_t(s.address) + s.length > 0x100000000ull) s.length = std::uint32_t(0x100000000ull - s.address);
@@ -84,7 +84,7 @@ class DirectoryWalk {
     if (!visited_.insert(offset).second) return std::nullopt;
     std::uint8_t header[kTableHeaderSize];
     if (!Fits(length_, offset, kTableHeaderSize) || !reader_.Read(base_ + offset, header)) return std::nullopt;
-    const std::uint64_t count = std::uint64_t(U16(header, 12)) + U16(header, 14);
+    const std::uint64_t count = std::uint64_t(LoadLE16(header, 12)) + LoadLE16(header, 14);
     const std::uint64_t entries_at = offset + kTableHeaderSize;
     if (!Fits(length_, entries_at, count * kTableEntrySize)) return std::nullopt;
     // The tables of a tree lie apart, so together they fit in the directory; overlapping ones could
@@ -95,7 +95,7 @@ class DirectoryWalk {
     std::vector<std::uint8_t> bytes(count * kTableEntrySize);
     if (!reader_.Read(base_ + entries_at, bytes)) return std::nullopt;
     std::vector<Entry> entries(count);
-    for (std::size_t i = 0; i < count; ++i) entries[i] = {U32(bytes, 8 * i), U32(bytes, 8 * i + 4)};
+    for (std::size_t i = 0; i < count; ++i) entries[i] = {LoadLE32(bytes, 8 * i), LoadLE32(bytes, 8 * i + 4)};
     return entries;
   }
 
@@ -103,7 +103,7 @@ class DirectoryWalk {
   std::optional<Range> Data(std::uint32_t offset) {
     std::uint8_t entry[kDataEntrySize];
     if (!Fits(length_, offset, kDataEntrySize) || !reader_.Read(base_ + offset, entry)) return std::nullopt;
-    const std::uint32_t address = U32(entry, 0), size = U32(entry, 4);
+    const std::uint32_t address = LoadLE32(entry, 0), size = LoadLE32(entry, 4);
     const auto at = map_.FileOffset(address, size);
     return at ? Range{*at, size} : Range{};
   }
@@ -156,18 +156,18 @@ bool AddImage(Index& index, const Entry& name, const Entry& language, const Rang
 std::optional<Index> ParsePe(Reader& reader, std::uint64_t header_offset) {
   std::uint8_t file_header[20];
   if (!reader.Read(header_offset + 4, file_header)) return std::nullopt;
-  const std::uint16_t section_count = U16(file_header, 2);
-  const std::uint16_t optional_size = U16(file_header, 16);
+  const std::uint16_t section_count = LoadLE16(file_header, 2);
+  const std::uint16_t optional_size = LoadLE16(file_header, 16);
   const std::uint64_t optional_at = header_offset + 24;
   const auto optional = ReadBlock(reader, optional_at, optional_size, 0xFFFF);
   if (!optional || optional->size() < 2) return std::nullopt;
-  const std::uint16_t magic = U16(*optional, 0);
+  const std::uint16_t magic = LoadLE16(*optional, 0);
   if (magic != kPe32Magic && magic != kPe32PlusMagic) return std::nullopt;
   const std::size_t count_at = magic == kPe32Magic ? 92 : 108;
   const std::size_t directory_at = count_at + 4 + 8 * kResourceDirectoryIndex;
-  if (optional->size() < directory_at + 8 || U32(*optional, count_at) <= kResourceDirectoryIndex)
+  if (optional->size() < directory_at + 8 || LoadLE32(*optional, count_at) <= kResourceDirectoryIndex)
     return std::nullopt;
-  const std::uint32_t resources = U32(*optional, directory_at);
+  const std::uint32_t resources = LoadLE32(*optional, directory_at);
 
   const auto map = ReadSections(reader, optional_at + optional_size, section_count);
   if (!map) return std::nullopt;

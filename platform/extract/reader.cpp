@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/extract/bytes.h"
 #include "platform/extract/testing.h"
 
 namespace extract {

@@ -6,7 +6,16 @@
 #include <span>
 #include <vector>
 
+#include "platform/byte_order.h"
+
 namespace extract::detail {
+
+// The bottom layer's little-endian helpers, by their short names inside the extractor.
+using platform::ByteSpan;
+using platform::Fits;
+using platform::LoadLE16;
+using platform::LoadLE32;
+using platform::LoadLEI32;
 
 class Reader {
  public:

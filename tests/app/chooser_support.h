@@ -21,7 +21,7 @@
 #include "app/change.h"
 #include "app/input.h"
 #include "app/open.h"
-#include "platform/ui/scripted_services.h"
+#include "desktop/ui/scripted_services.h"
 
 namespace chooser_test {
 

@@ -1,13 +1,13 @@
 // What the conversion pages write: names, bytes and pixels of the outputs, and existing outputs.
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "resources/embedded.h"
 #include "tests/app/convert_support.h"
 
 namespace convert_test {
 namespace {
 
-using imaging::LoadLE16;
-using imaging::LoadLE32;
+using platform::LoadLE16;
+using platform::LoadLE32;
 using imaging_test::Dib;
 using imaging_test::Entry;
 

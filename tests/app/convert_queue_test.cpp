@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/fs/path.h"
-#include "platform/widgets/style.h"
+#include "desktop/widgets/style.h"
 #include "tests/app/convert_support.h"
 
 namespace convert_test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/change.h"
-#include "platform/ui/scripted_services.h"
+#include "desktop/ui/scripted_services.h"
 #include "tests/imaging/bitmap_fixtures.h"
 #include "tests/imaging/icon_fixtures.h"
 

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 
-#include "platform/widgets/style.h"
+#include "desktop/widgets/style.h"
 #include "tests/app/chooser_support.h"
 
 namespace chooser_test {

@@ -4,7 +4,7 @@
 #include <QEnterEvent>
 
 #include "app/change.h"
-#include "platform/ui/scripted_services.h"
+#include "desktop/ui/scripted_services.h"
 
 namespace {
 

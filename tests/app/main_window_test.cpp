@@ -10,7 +10,7 @@
 #include <new>
 
 #include "app/change.h"
-#include "platform/ui/scripted_services.h"
+#include "desktop/ui/scripted_services.h"
 
 namespace {
 

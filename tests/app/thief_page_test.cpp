@@ -13,9 +13,9 @@
 #include "app/change.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/testing.h"
-#include "platform/ui/scripted_services.h"
-#include "platform/widgets/style.h"
-#include "tests/extract/program_builders.h"
+#include "desktop/ui/scripted_services.h"
+#include "desktop/widgets/style.h"
+#include "tests/platform/extract/program_builders.h"
 
 namespace {
 

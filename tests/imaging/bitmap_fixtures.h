@@ -11,7 +11,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_canvas.h"
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/gdi_handles.h"
 #include "imaging/stream.h"
 #include "platform/gdi/gdi.h"
@@ -39,8 +39,8 @@ struct BmpFields {
 };
 
 inline Bytes BmpBytes(const BmpFields& fields) {
-  using imaging::AppendLE16;
-  using imaging::AppendLE32;
+  using platform::AppendLE16;
+  using platform::AppendLE32;
   Bytes body;
   AppendLE32(body, fields.header_size);
   if (fields.header_size == 12) {

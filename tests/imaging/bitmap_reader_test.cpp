@@ -31,7 +31,7 @@ TEST(TemplateTest, StoredFormDataIsTheTemplateFile) {
   const Bytes data = TemplateFormData();
   ASSERT_EQ(data.size(), 1u + 7 + 4 + 2102);
   EXPECT_EQ(std::string(data.begin(), data.begin() + 8), "\x07TBitmap");
-  EXPECT_EQ(imaging::LoadLE32(data, 8), 2102u);
+  EXPECT_EQ(platform::LoadLE32(data, 8), 2102u);
   EXPECT_FALSE(resources::Find("no such file").has_value());
 }
 
@@ -129,7 +129,7 @@ TEST(BitmapReadTest, NegativeHeightKeepsTheStoredRowOrder) {
   EXPECT_EQ(bitmap.Height(), 2);
   EXPECT_EQ(bitmap.Image().dib.dsBmih.biHeight, -2);
   const Bytes written = WrittenBitmap(bitmap);
-  EXPECT_EQ(static_cast<std::int32_t>(imaging::LoadLE32(written, 22)), -2);
+  EXPECT_EQ(static_cast<std::int32_t>(platform::LoadLE32(written, 22)), -2);
   EXPECT_EQ(Bytes(written.end() - 8, written.end()), fields.pixels);
 }
 
@@ -175,10 +175,10 @@ TEST(BitmapReadTest, LongerHeaderIsTakenWholeWithItsMasks) {
   ReadBitmap(bitmap, file);
   EXPECT_EQ(SectionBits(bitmap), fields.pixels);
   const Bytes written = WrittenBitmap(bitmap);
-  EXPECT_EQ(imaging::LoadLE32(written, 14), 40u);
-  EXPECT_EQ(imaging::LoadLE32(written, 10), 14u + 40 + 12);
-  EXPECT_EQ(imaging::LoadLE32(written, 54), 0x7C00u);
-  EXPECT_EQ(imaging::LoadLE32(written, 58), 0x03E0u);
+  EXPECT_EQ(platform::LoadLE32(written, 14), 40u);
+  EXPECT_EQ(platform::LoadLE32(written, 10), 14u + 40 + 12);
+  EXPECT_EQ(platform::LoadLE32(written, 54), 0x7C00u);
+  EXPECT_EQ(platform::LoadLE32(written, 58), 0x03E0u);
   EXPECT_EQ(Bytes(written.end() - 4, written.end()), fields.pixels);
 }
 
@@ -191,7 +191,7 @@ TEST(BitmapReadTest, ImageSizeBeyondTheSectionReadsOnlyTheSection) {
   EXPECT_EQ(SectionBits(bitmap), Bytes(8, 7));
   const Bytes written = WrittenBitmap(bitmap);
   EXPECT_EQ(written.size(), 14u + 40 + 64 + 8);
-  EXPECT_EQ(imaging::LoadLE32(written, 34), 8u);
+  EXPECT_EQ(platform::LoadLE32(written, 34), 8u);
 }
 
 TEST(BitmapReadTest, ZeroLengthFormDataIsAnEmptyBitmap) {
@@ -333,9 +333,9 @@ TEST(BitmapReadTest, ReadingNotifiesOnceAndMakesThePaletteOfADeepTable) {
   EXPECT_EQ(PaletteEntries(bitmap.Palette()), (std::vector<gdi::PALETTEENTRY>{{1, 2, 3, 0}, {4, 5, 6, 0}}));
   // The optional table of a deep image is written back after the header.
   const Bytes written = WrittenBitmap(bitmap);
-  EXPECT_EQ(imaging::LoadLE32(written, 10), 14u + 40 + 8);
-  EXPECT_EQ(imaging::LoadLE32(written, 2), written.size());
-  EXPECT_EQ(imaging::LoadLE32(written, 46), 2u);
+  EXPECT_EQ(platform::LoadLE32(written, 10), 14u + 40 + 8);
+  EXPECT_EQ(platform::LoadLE32(written, 2), written.size());
+  EXPECT_EQ(platform::LoadLE32(written, 46), 2u);
   EXPECT_EQ(Bytes(written.begin() + 54, written.begin() + 62), (Bytes{3, 2, 1, 0, 6, 5, 4, 0}));
 }
 

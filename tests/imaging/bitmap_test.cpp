@@ -121,7 +121,7 @@ TEST(BitmapTest, DeviceDependentImageIsWrittenThroughADibSection) {
   const Bytes written = WrittenBitmap(bitmap);
   EXPECT_TRUE(bitmap.Image().dib_handle);
   EXPECT_NE(bitmap.Image().dib_handle, bitmap.Image().handle);
-  EXPECT_EQ(imaging::LoadLE16(written, 28), 32);
+  EXPECT_EQ(platform::LoadLE16(written, 28), 32);
   // Bottom row first: the second row, then the first.
   EXPECT_EQ(Bytes(written.begin() + 54, written.end()),
             (Bytes{255, 0, 0, 0, 3, 2, 1, 0, 0, 0, 255, 0, 0, 255, 0, 0}));

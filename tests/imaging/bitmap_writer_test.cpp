@@ -14,8 +14,8 @@
 namespace imaging_test {
 namespace {
 
-using imaging::LoadLE16;
-using imaging::LoadLE32;
+using platform::LoadLE16;
+using platform::LoadLE32;
 using imaging::TBitmap;
 
 TEST(BitmapWriteTest, TemplateWritesTheSameFileAroundAPixelNeutralDrawing) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/gdi/types.h"
 
 namespace imaging_test {
@@ -57,8 +57,8 @@ inline void AppendRows(Bytes& out, int width, int height, int bits, const std::f
 
 // Header (height doubled), colour table, colour rows, mask rows.
 inline Bytes DibBytes(const Dib& dib) {
-  using imaging::AppendLE16;
-  using imaging::AppendLE32;
+  using platform::AppendLE16;
+  using platform::AppendLE32;
   Bytes out;
   AppendLE32(out, 40);
   AppendLE32(out, static_cast<std::uint32_t>(dib.width));
@@ -98,8 +98,8 @@ inline Entry SolidEntry(int side, std::uint8_t index, std::uint16_t color_word =
 
 inline Bytes IcoBytes(const std::vector<Entry>& entries, std::uint16_t type = 1,
                       std::optional<std::uint16_t> count = std::nullopt) {
-  using imaging::AppendLE16;
-  using imaging::AppendLE32;
+  using platform::AppendLE16;
+  using platform::AppendLE32;
   Bytes out;
   AppendLE16(out, 0);
   AppendLE16(out, type);

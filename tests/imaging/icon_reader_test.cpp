@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/default_icon.h"
 #include "imaging/exception.h"
 #include "imaging/icon.h"

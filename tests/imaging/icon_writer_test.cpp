@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "imaging/byte_order.h"
+#include "platform/byte_order.h"
 #include "imaging/exception.h"
 #include "imaging/icon.h"
 #include "platform/gdi/testing.h"
@@ -46,10 +46,10 @@ TEST(EncodeIconFileTest, ThirtyTwoPixelIconIsTheSixteenColorLayout) {
   EXPECT_EQ(Slice(file, 0, 22), (Bytes{0, 0, 1, 0, 1, 0, 32, 32, 16, 0, 0, 0, 0, 0, 0xE8, 2, 0, 0, 22, 0, 0, 0}));
   const Bytes header = Slice(file, 22, 40);
   Bytes expected_header;
-  for (std::uint32_t v : {40u, 32u, 64u}) imaging::AppendLE32(expected_header, v);
-  imaging::AppendLE16(expected_header, 1);
-  imaging::AppendLE16(expected_header, 4);
-  for (std::uint32_t v : {0u, 512u, 0u, 0u, 16u, 0u}) imaging::AppendLE32(expected_header, v);
+  for (std::uint32_t v : {40u, 32u, 64u}) platform::AppendLE32(expected_header, v);
+  platform::AppendLE16(expected_header, 1);
+  platform::AppendLE16(expected_header, 4);
+  for (std::uint32_t v : {0u, 512u, 0u, 0u, 16u, 0u}) platform::AppendLE32(expected_header, v);
   EXPECT_EQ(header, expected_header);
 
   Bytes table;
@@ -86,9 +86,9 @@ TEST(EncodeIconFileTest, DirectoryBytesFollowTheSize) {
     ASSERT_EQ(file.size(), 22 + c.data_size) << c.width;
     EXPECT_EQ(file[6], c.width_byte);
     EXPECT_EQ(file[7], c.height_byte);
-    EXPECT_EQ(imaging::LoadLE32(file, 14), c.data_size);
-    EXPECT_EQ(imaging::LoadLE32(file, 26), static_cast<std::uint32_t>(c.width));
-    EXPECT_EQ(imaging::LoadLE32(file, 30), static_cast<std::uint32_t>(2 * c.height));
+    EXPECT_EQ(platform::LoadLE32(file, 14), c.data_size);
+    EXPECT_EQ(platform::LoadLE32(file, 26), static_cast<std::uint32_t>(c.width));
+    EXPECT_EQ(platform::LoadLE32(file, 30), static_cast<std::uint32_t>(2 * c.height));
   }
 }
 

@@ -152,8 +152,8 @@ TEST_F(TemplateDrawingTest, ControlSizeLeavesTheTemplateAlone) {
   EXPECT_EQ(bitmap->Width(), 32);
   EXPECT_EQ(bitmap->Height(), 32);
   const Bytes bmp = Convert(Solid(48, 9));
-  EXPECT_EQ(imaging::LoadLE32(bmp, 18), 32u);
-  EXPECT_EQ(imaging::LoadLE32(bmp, 22), 32u);
+  EXPECT_EQ(platform::LoadLE32(bmp, 18), 32u);
+  EXPECT_EQ(platform::LoadLE32(bmp, 22), 32u);
   ExpectPixels(bmp, [](int, int) { return kRed; });
 }
 

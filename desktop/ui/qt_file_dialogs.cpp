@@ -1,0 +1,105 @@
+#include "desktop/ui/qt_file_dialogs.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+
+namespace ui {
+namespace {
+
+// The parts of the dialog both kinds share. `folder` is where the last confirmed choice was.
+void Prepare(QFileDialog& dialog, const QString& filter, bool show_read_only, bool resolve_links,
+             const QString& folder) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The combo box then shows each description exactly as the window description wrote it.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setOption(QFileDialog::DontResolveSymlinks, !resolve_links);
+  const QStringList filters = QtNameFilters(filter);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!folder.isEmpty()) dialog.setDirectory(folder);
+  if (show_read_only) {
+    auto* box = new QCheckBox(QStringLiteral("Open as read-only"), &dialog);
+    box->setObjectName(QLatin1String(kReadOnlyBoxName));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+  }
+}
+
+QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+class QtOpenDialog final : public OpenDialog {
+ public:
+  explicit QtOpenDialog(const OpenDialogOptions& options) : options_(options) {}
+
+  std::optional<QStringList> Execute(QWidget* owner) override {
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(options_.multi_select ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    Prepare(dialog, options_.filter, options_.show_read_only, options_.resolve_links, folder_);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    folder_ = FolderOf(files.first());
+    return files;
+  }
+
+ private:
+  OpenDialogOptions options_;
+  QString folder_;
+};
+
+class QtSaveDialog final : public SaveDialog {
+ public:
+  explicit QtSaveDialog(const SaveDialogOptions& options) : options_(options) {}
+
+  std::optional<QString> Execute(QWidget* owner) override {
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt appends the suffix to a typed name without a dot before it asks about overwriting, so
+    // the question (when asked) names the file that will be written.
+    dialog.setDefaultSuffix(options_.default_extension);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !options_.overwrite_prompt);
+    Prepare(dialog, options_.filter, options_.show_read_only, options_.resolve_links, folder_);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    const QString path = WithDefaultExtension(files.first(), options_.default_extension);
+    folder_ = FolderOf(path);
+    return path;
+  }
+
+ private:
+  SaveDialogOptions options_;
+  QString folder_;
+};
+
+}  // namespace
+
+QStringList QtNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const QString trimmed = pattern.trimmed();
+      if (trimmed.isEmpty()) continue;
+      patterns << (trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
+    }
+    if (patterns.isEmpty()) continue;
+    out << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return out;
+}
+
+std::unique_ptr<OpenDialog> QtFileDialogFactory::CreateOpen(const OpenDialogOptions& options) {
+  return std::make_unique<QtOpenDialog>(options);
+}
+
+std::unique_ptr<SaveDialog> QtFileDialogFactory::CreateSave(const SaveDialogOptions& options) {
+  return std::make_unique<QtSaveDialog>(options);
+}
+
+}  // namespace ui

@@ -1,0 +1,147 @@
+#include "desktop/ui/qt_services.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+namespace ui {
+namespace {
+
+QScreen* ScreenOf(QWidget* window) {
+  if (window != nullptr && window->screen() != nullptr) return window->screen();
+  return QGuiApplication::primaryScreen();
+}
+
+// A message box that stands in the middle of the screen rather than over its owner.
+class CentredMessageBox final : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    CentreOnScreen(this);
+  }
+};
+
+// Moves a window with the mouse until the button is released, for window systems that do not
+// move windows on request.
+class MouseMover final : public QObject {
+ public:
+  explicit MouseMover(QWidget* window)
+      : window_(window), start_cursor_(QCursor::pos()), start_position_(window->pos()) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove && window_ != nullptr) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->buttons() == Qt::NoButton) {  // the release went elsewhere
+        deleteLater();
+        return false;
+      }
+      window_->move(start_position_ + (mouse->globalPosition().toPoint() - start_cursor_));
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease || window_ == nullptr) deleteLater();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  QPoint start_cursor_;
+  QPoint start_position_;
+};
+
+class QtTrayIcon final : public TrayIcon {
+ public:
+  QtTrayIcon() {
+    QObject::connect(&icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+      if (!on_activated_) return;
+      switch (reason) {
+        case QSystemTrayIcon::Trigger:
+          on_activated_(TrayActivation::Trigger);
+          break;
+        case QSystemTrayIcon::DoubleClick:
+          on_activated_(TrayActivation::DoubleClick);
+          break;
+        case QSystemTrayIcon::MiddleClick:
+          on_activated_(TrayActivation::MiddleClick);
+          break;
+        case QSystemTrayIcon::Context:
+          on_activated_(TrayActivation::Context);
+          break;
+        case QSystemTrayIcon::Unknown:
+          break;
+      }
+    });
+  }
+  void SetIcon(const QIcon& icon) override { icon_.setIcon(icon); }
+  void SetContextMenu(QMenu* menu) override { icon_.setContextMenu(menu); }
+  void SetToolTip(const QString& text) override { icon_.setToolTip(text); }
+  // Without a notification area yet, Qt shows the icon once one appears.
+  void SetVisible(bool visible) override { icon_.setVisible(visible); }
+  void SetOnActivated(std::function<void(TrayActivation)> handler) override {
+    on_activated_ = std::move(handler);
+  }
+
+ private:
+  QSystemTrayIcon icon_;
+  std::function<void(TrayActivation)> on_activated_;
+};
+
+}  // namespace
+
+void CentreOnScreen(QWidget* window) {
+  const QRect area = ScreenOf(window)->availableGeometry();
+  const QSize size = window->frameGeometry().size();
+  window->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+}
+
+Answer QtConfirmationBox::Ask(QWidget* owner, const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner);
+  box.setDefaultButton(QMessageBox::Ok);
+  return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
+}
+
+void QtMessageDialog::Show(QWidget* owner, const QString& text) {
+  CentredMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, owner);
+  box.exec();
+}
+
+void QtErrorReport::Show(QWidget* owner, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, owner);
+  box.exec();
+}
+
+void QtWindowService::StartMove(QWidget* window) {
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  QWindow* handle = window->windowHandle();
+  if (handle != nullptr && handle->startSystemMove()) return;
+  new MouseMover(window);
+}
+
+void QtWindowService::Show(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void QtWindowService::Hide(QWidget* window) { window->hide(); }
+
+std::unique_ptr<TrayIcon> QtTrayIconFactory::Create() { return std::make_unique<QtTrayIcon>(); }
+
+void QtWebBrowser::Open(const QString& address) {
+  QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+}
+
+}  // namespace ui

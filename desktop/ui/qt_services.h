@@ -1,0 +1,62 @@
+// The desktop's services through Qt.
+#pragma once
+
+#include <memory>
+
+#include "desktop/ui/qt_file_dialogs.h"
+#include "desktop/ui/services.h"
+
+namespace ui {
+
+class QtConfirmationBox final : public ConfirmationBox {
+ public:
+  Answer Ask(QWidget* owner, const QString& caption, const QString& text) override;
+};
+
+class QtMessageDialog final : public MessageDialog {
+ public:
+  void Show(QWidget* owner, const QString& text) override;
+};
+
+class QtErrorReport final : public ErrorReport {
+ public:
+  void Show(QWidget* owner, const QString& text) override;
+};
+
+class QtWindowService final : public WindowService {
+ public:
+  // Where the window system cannot move windows itself, the window follows the mouse by hand.
+  void StartMove(QWidget* window) override;
+  void Show(QWidget* window) override;
+  void Hide(QWidget* window) override;
+};
+
+class QtTrayIconFactory final : public TrayIconFactory {
+ public:
+  std::unique_ptr<TrayIcon> Create() override;
+};
+
+class QtWebBrowser final : public WebBrowser {
+ public:
+  void Open(const QString& address) override;
+};
+
+// All of them, for the program.
+class QtServices {
+ public:
+  Services Get() { return {confirm, message, error_report, windows, tray, web, dialogs}; }
+
+ private:
+  QtConfirmationBox confirm;
+  QtMessageDialog message;
+  QtErrorReport error_report;
+  QtWindowService windows;
+  QtTrayIconFactory tray;
+  QtWebBrowser web;
+  QtFileDialogFactory dialogs;
+};
+
+// Places `window` in the middle of the screen it is on (or the primary screen).
+void CentreOnScreen(QWidget* window);
+
+}  // namespace ui

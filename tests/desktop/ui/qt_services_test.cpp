@@ -1,0 +1,139 @@
+#include "desktop/ui/qt_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <functional>
+
+namespace {
+
+struct BoxSeen {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  QStringList button_texts;
+  QWidget* parent = nullptr;
+  QRect geometry;
+  bool modal = false;
+};
+
+// Answers the next message box that opens with `answer` (none: Escape), after noting what it shows.
+BoxSeen AnswerNextBox(std::function<void()> open, QMessageBox::StandardButton answer) {
+  BoxSeen seen;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.buttons = box->standardButtons();
+    for (QAbstractButton* button : box->buttons()) seen.button_texts << button->text();
+    seen.parent = box->parentWidget();
+    seen.geometry = box->frameGeometry();
+    seen.modal = box->isModal();
+    if (answer == QMessageBox::NoButton) {
+      QTest::keyClick(box, Qt::Key_Escape);
+    } else {
+      box->button(answer)->click();
+    }
+  });
+  open();
+  return seen;
+}
+
+class QtServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::SetApplicationTitle(QStringLiteral("ICOTarvixv1.0"));
+    owner.setGeometry(10, 10, 229, 189);
+    owner.show();
+  }
+  QWidget owner;
+};
+
+TEST_F(QtServicesTest, ConfirmationActsOnlyOnOk) {
+  ui::QtConfirmationBox confirm;
+  const struct {
+    QMessageBox::StandardButton press;
+    ui::Answer answer;
+  } cases[] = {{QMessageBox::Ok, ui::Answer::Ok},
+               {QMessageBox::Cancel, ui::Answer::Cancel},
+               {QMessageBox::NoButton, ui::Answer::Cancel}};
+  for (const auto& c : cases) {
+    ui::Answer answer = ui::Answer::Ok;
+    const BoxSeen seen = AnswerNextBox(
+        [&] {
+          answer =
+              confirm.Ask(&owner, QStringLiteral("确定退出"), QStringLiteral("你确定要退出ICOTarvix吗?"));
+        },
+        c.press);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(seen.title, QStringLiteral("确定退出"));
+    EXPECT_EQ(seen.text, QStringLiteral("你确定要退出ICOTarvix吗?"));
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(seen.parent, &owner);
+    EXPECT_TRUE(seen.modal);
+  }
+}
+
+TEST_F(QtServicesTest, MessageDialogIsCentredOnTheScreenWithOneOkButtonAndNoIcon) {
+  ui::QtMessageDialog dialog;
+  const BoxSeen seen =
+      AnswerNextBox([&] { dialog.Show(&owner, QStringLiteral("完成转换!")); }, QMessageBox::Ok);
+  EXPECT_EQ(seen.title, QStringLiteral("ICOTarvixv1.0"));
+  EXPECT_EQ(seen.text, QStringLiteral("完成转换!"));
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(seen.button_texts, QStringList{QStringLiteral("OK")});
+  EXPECT_EQ(seen.parent, &owner);
+  const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE((seen.geometry.center() - centre).manhattanLength(), 2)
+      << "owner at the top left, box still centred";
+}
+
+TEST_F(QtServicesTest, ErrorReportShowsTheStopIconAndOk) {
+  ui::QtErrorReport report;
+  const BoxSeen seen = AnswerNextBox([&] { report.Show(&owner, QStringLiteral("Icon image is not valid.")); },
+                                     QMessageBox::Ok);
+  EXPECT_EQ(seen.title, QStringLiteral("ICOTarvixv1.0"));
+  EXPECT_EQ(seen.text, QStringLiteral("Icon image is not valid."));
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+  EXPECT_TRUE(seen.modal);
+}
+
+TEST_F(QtServicesTest, ShowAndHide) {
+  ui::QtWindowService windows;
+  windows.Hide(&owner);
+  EXPECT_FALSE(owner.isVisible());
+  windows.Show(&owner);
+  EXPECT_TRUE(owner.isVisible());
+}
+
+// The offscreen platform cannot move windows itself, so the window follows the mouse by hand.
+TEST_F(QtServicesTest, MoveFollowsTheMouseUntilTheButtonIsReleased) {
+  ui::QtWindowService windows;
+  QCursor::setPos(50, 50);
+  const QPoint start = owner.pos();
+  windows.StartMove(&owner);
+  auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, owner.mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&owner, &event);
+  };
+  send(QEvent::MouseMove, {60, 55}, Qt::LeftButton);
+  EXPECT_EQ(owner.pos(), start + QPoint(10, 5));
+  send(QEvent::MouseButtonRelease, {60, 55}, Qt::NoButton);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  send(QEvent::MouseMove, {90, 90}, Qt::LeftButton);
+  EXPECT_EQ(owner.pos(), start + QPoint(10, 5));
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include "desktop/widgets/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QtTest/QTest>
+#include <memory>
+
+#include "desktop/widgets/style.h"
+
+namespace {
+
+using widgets::FlatGauge;
+
+TEST(FlatGaugeTest, ProgressIsClampedAndShownAsAWholePercentage) {
+  const struct {
+    int set;
+    int progress;
+    const char* text;
+  } cases[] = {{-5, 0, "0 %"},     {0, 0, "0 %"},       {166, 166, "33 %"}, {250, 250, "50 %"},
+               {499, 499, "99 %"}, {500, 500, "100 %"}, {900, 500, "100 %"}};
+  FlatGauge gauge(nullptr);
+  EXPECT_EQ(gauge.MinValue(), 0);
+  EXPECT_EQ(gauge.MaxValue(), 500);
+  for (const auto& c : cases) {
+    gauge.SetProgress(c.set);
+    EXPECT_EQ(gauge.Progress(), c.progress) << c.set;
+    EXPECT_EQ(gauge.Text(), QString::fromUtf8(c.text)) << c.set;
+  }
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(FlatGaugeTest, RepaintsBeforeSetProgressReturns) {
+  QWidget window;
+  window.resize(120, 30);
+  auto* gauge = new FlatGauge(&window);
+  gauge->setGeometry(4, 4, 109, 17);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  PaintCounter counter;
+  gauge->installEventFilter(&counter);
+  gauge->SetProgress(166);
+  EXPECT_EQ(counter.paints, 1) << "no event loop runs during a batch";
+  gauge->SetProgress(166);
+  EXPECT_EQ(counter.paints, 1) << "an unchanged value draws nothing";
+}
+
+TEST(FlatGaugeTest, DrawsTheBarUpToTheProgressInsideTheAccentFrame) {
+  FlatGauge gauge(nullptr);
+  gauge.resize(102, 17);  // 100 pixels inside the frame
+  gauge.SetBarColor(Qt::blue);
+  gauge.SetProgress(250);
+  const QImage image = gauge.grab().toImage();
+  EXPECT_EQ(image.pixelColor(0, 8), widgets::kAccent);
+  EXPECT_EQ(image.pixelColor(3, 2), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(49, 2), QColor(Qt::blue));
+  EXPECT_EQ(image.pixelColor(52, 2), QColor(Qt::white));
+}
+
+// A window with a panel whose mouse-down handler counts presses, and controls on it.
+class PressFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(200, 200);
+    panel = new widgets::FlatPanel(&window);
+    panel->setGeometry(0, 0, 200, 200);
+    panel->SetOnMouseDown([this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint) { ++panel_presses; });
+    window.show();
+  }
+  template <class Control>
+  Control* Add() {
+    auto* control = new Control(panel);
+    control->setGeometry(50, 50, 40, 20);
+    control->show();
+    return control;
+  }
+
+  QWidget window;
+  widgets::FlatPanel* panel = nullptr;
+  int panel_presses = 0;
+};
+
+TEST_F(PressFixture, APressIsNeverPassedToTheControlBelow) {
+  std::vector<QWidget*> controls = {Add<widgets::FlatSpeedButton>(), Add<widgets::FlatButton>(),
+                                    Add<widgets::FlatGroupBox>(),    Add<widgets::FlatGauge>(),
+                                    Add<widgets::Label>(),           Add<widgets::LinkLabel>(),
+                                    Add<widgets::FlatEdit>(),        Add<widgets::FlatListBox>()};
+  auto* disabled = Add<widgets::FlatSpeedButton>();
+  disabled->setEnabled(false);
+  controls.push_back(disabled);
+  for (QWidget* control : controls) {
+    control->raise();
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+      QTest::mousePress(control, button, {}, QPoint(5, 5));
+      QTest::mouseRelease(control, button, {}, QPoint(-20, -20));
+    }
+    control->hide();
+  }
+  EXPECT_EQ(panel_presses, 0);
+  QTest::mousePress(panel, Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(panel_presses, 1);
+}
+
+TEST_F(PressFixture, ASpeedButtonClicksOnAReleaseOverItAfterALeftPressOnIt) {
+  const struct {
+    const char* name;
+    Qt::MouseButton button;
+    QPoint release_at;
+    bool enabled;
+    int clicks;
+  } cases[] = {
+      {"left, released over it", Qt::LeftButton, {20, 10}, true, 1},
+      {"left, released beside it", Qt::LeftButton, {60, 10}, true, 0},
+      {"right", Qt::RightButton, {20, 10}, true, 0},
+      {"middle", Qt::MiddleButton, {20, 10}, true, 0},
+      {"disabled", Qt::LeftButton, {20, 10}, false, 0},
+  };
+  for (const auto& c : cases) {
+    auto* button = Add<widgets::FlatSpeedButton>();
+    int clicks = 0;
+    button->SetOnClick([&] { ++clicks; });
+    button->setEnabled(c.enabled);
+    QTest::mousePress(button, c.button, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks, 0) << c.name << ": nothing on the press";
+    QTest::mouseRelease(button, c.button, {}, c.release_at);
+    EXPECT_EQ(clicks, c.clicks) << c.name;
+    delete button;
+  }
+}
+
+TEST_F(PressFixture, AReleaseWithoutAPressOnTheButtonDoesNotClick) {
+  auto* button = Add<widgets::FlatButton>();
+  int clicks = 0;
+  button->SetOnClick([&] { ++clicks; });
+  QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(PressFixture, TheLinkAsksToOpenItsAddressOnALeftPress) {
+  auto* link = Add<widgets::LinkLabel>();
+  link->SetCaptionValue(QStringLiteral("www.example.com"));
+  QStringList opened;
+  link->SetOnOpen([&](const QString& address) { opened << address; });
+  QTest::mousePress(link, Qt::RightButton, {}, QPoint(5, 5));
+  QTest::mousePress(link, Qt::MiddleButton, {}, QPoint(5, 5));
+  EXPECT_TRUE(opened.isEmpty());
+  QTest::mousePress(link, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(opened, QStringList{QStringLiteral("http://www.example.com")})
+      << "on the press, before any release";
+  link->setEnabled(false);
+  QTest::mousePress(link, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(opened.size(), 1);
+}
+
+TEST(CursorTest, ButtonsAndTheLinkShowTheHand) {
+  widgets::FlatSpeedButton speed(nullptr);
+  widgets::FlatButton button(nullptr);
+  widgets::LinkLabel link(nullptr);
+  widgets::Label label(nullptr);
+  EXPECT_EQ(speed.cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(label.cursor().shape(), Qt::ArrowCursor);
+}
+
+QImage Glyph() {
+  // Fuchsia background (the lower-left pixel), a black centre and a white pixel.
+  QImage glyph(3, 3, QImage::Format_RGB32);
+  glyph.fill(QColor(255, 0, 255));
+  glyph.setPixelColor(1, 1, Qt::black);
+  glyph.setPixelColor(2, 0, Qt::white);
+  return glyph;
+}
+
+TEST(SpeedButtonGlyphTest, TheLowerLeftColourIsTransparent) {
+  widgets::FlatSpeedButton button(nullptr);
+  button.SetGlyph(Glyph());
+  const QImage glyph = button.Glyph();
+  EXPECT_EQ(qAlpha(glyph.pixel(0, 2)), 0);
+  EXPECT_EQ(qAlpha(glyph.pixel(0, 0)), 0);
+  EXPECT_EQ(glyph.pixelColor(1, 1), QColor(Qt::black));
+  EXPECT_EQ(glyph.pixelColor(2, 0), QColor(Qt::white));
+}
+
+TEST(SpeedButtonGlyphTest, DisabledGlyphIsEmbossedGreyOverWhite) {
+  widgets::FlatSpeedButton button(nullptr);
+  button.SetGlyph(Glyph());
+  const QImage disabled = widgets::DisabledGlyph(button.Glyph());
+  EXPECT_EQ(disabled.pixelColor(1, 1), QColor(128, 128, 128));
+  EXPECT_EQ(disabled.pixelColor(2, 2), QColor(Qt::white));
+  EXPECT_EQ(qAlpha(disabled.pixel(2, 0)), 0) << "light pixels vanish";
+  EXPECT_EQ(qAlpha(disabled.pixel(0, 0)), 0);
+}
+
+TEST(SpeedButtonGlyphTest, DisabledButtonDrawsTheDisabledGlyph) {
+  widgets::FlatSpeedButton button(nullptr);
+  button.resize(25, 25);
+  button.SetGlyph(Glyph());
+  const QPoint centre(12, 12);  // the glyph's black pixel
+  EXPECT_EQ(button.grab().toImage().pixelColor(centre), QColor(Qt::black));
+  button.setEnabled(false);
+  EXPECT_EQ(button.grab().toImage().pixelColor(centre), QColor(128, 128, 128));
+  EXPECT_EQ(button.grab().toImage().pixelColor(0, 0), widgets::kAccent) << "the frame";
+}
+
+TEST(FlatGroupBoxTest, TransparentShowsTheParentOpaqueFillsItself) {
+  for (bool transparent : {true, false}) {
+    QWidget parent;
+    parent.resize(100, 100);
+    QPalette red = parent.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    parent.setPalette(red);
+    parent.setAutoFillBackground(true);
+    auto* box = new widgets::FlatGroupBox(&parent);
+    box->setGeometry(0, 0, 100, 100);
+    QPalette green = box->palette();
+    green.setColor(QPalette::Window, Qt::green);
+    box->setPalette(green);
+    box->SetTransparent(transparent);
+    box->SetCaption(QStringLiteral("关于Korvel软件"));
+    const QImage image = parent.grab().toImage();
+    EXPECT_EQ(image.pixelColor(50, 50), transparent ? QColor(Qt::red) : QColor(Qt::green)) << transparent;
+    EXPECT_EQ(image.pixelColor(0, 60), widgets::kAccent) << "the frame";
+    EXPECT_EQ(image.pixelColor(99, 99), widgets::kAccent);
+  }
+}
+
+TEST(LabelTest, LinesAreSeparatedByCarriageReturnLineFeed) {
+  widgets::Label label(nullptr);
+  label.SetCaption(QStringLiteral("Korvel软件\r\n之ICOTarvixv2.0！"));
+  EXPECT_EQ(label.Lines(), (QStringList{QStringLiteral("Korvel软件"), QStringLiteral("之ICOTarvixv2.0！")}));
+}
+
+TEST(FontTest, SongIsAskedForWithFallbacksAndKeepsItsPixelSize) {
+  const QFont song = widgets::SongFont(13);
+  EXPECT_EQ(song.families().value(0), QStringLiteral("宋体"));
+  EXPECT_TRUE(song.families().contains(QStringLiteral("WenQuanYi Zen Hei")));
+  EXPECT_EQ(song.pixelSize(), 13);
+  EXPECT_EQ(widgets::BaseFont().families().value(0), QStringLiteral("MS Sans Serif"));
+  EXPECT_EQ(widgets::BaseFont().pixelSize(), 11);
+  // Chinese text finds a font that has its characters.
+  const QFontMetrics metrics(song);
+  EXPECT_TRUE(metrics.inFont(QChar(0x5173)));  // 关
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// Hostile and malformed files: each is refused cleanly (a count of 0, or a zero handle for the icon
+// it breaks), reads nothing outside its bytes (the sanitizer build sees to that) and leaks nothing.
+#include <zlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/platform/extract/extract_test_support.h"
+
+namespace extract_test {
+namespace {
+
+constexpr std::uint32_t kTable = 0x80000000u;
+
+PeFile BasePe() {
+  std::vector<Resource> resources = IconGroup(Name{1, {}}, {Entry{16, 16, 32, 1, SolidIconImage(16, 16, Rgb(1, 2, 3))},
+                                                            Entry{32, 32, 32, 2, SolidIconImage(32, 32, Rgb(4, 5, 6))}});
+  return BuildPe(resources);
+}
+
+// Offsets inside the base file: the root's first entry, the group type's name table, the
+// group's language table and its data entry (the group is resource 0, its images 1 and 2).
+struct PeParts {
+  PeFile file = BasePe();
+  std::size_t At(std::size_t directory_offset) const { return file.directory + directory_offset; }
+  std::size_t RootEntry() const { return At(16); }
+  std::size_t GroupNames() const { return At(Read32(file.bytes, RootEntry() + 4) & ~kTable); }
+  std::size_t GroupLanguages() const { return At(file.language_tables[0]); }
+  std::size_t GroupData() const { return At(file.data_entries[0]); }
+  std::size_t ImageData(std::size_t image) const { return At(file.data_entries[1 + image]); }
+};
+
+using PeBreak = std::function<void(PeParts&)>;
+
+Bytes BrokenPe(const PeBreak& apply) {
+  PeParts parts;
+  apply(parts);
+  return parts.file.bytes;
+}
+
+// Icon names whose language tables start 8 bytes apart in one run of entries, so each table holds
+// almost the whole run: every table fits, but together they list far more than the directory holds.
+Bytes OverlappingLanguageTables() {
+  constexpr std::size_t kTables = 8;
+  std::vector<Resource> resources = IconGroup(Name{1, {}}, {Entry{32, 32, 32, 1, SolidIconImage(8, 8, 1)}});
+  resources.push_back({10, Name{1, {}}, 0x409, Bytes(16 + 8 * kTables, 0)});
+  resources.push_back({10, Name{2, {}}, 0x409, {}});
+  // A table's count fields are the target of the entry before its own entries: the image's data entry.
+  const std::uint32_t data_entry = std::uint32_t(BuildPe(resources).data_entries[1]);
+  resources[3].data.assign(8 * (kTables - 1) + 16 + 8 * data_entry, 0);
+  PeFile file = BuildPe(resources);
+  Bytes& b = file.bytes;
+  const std::size_t run = file.data[3];
+  for (std::size_t at = run; at < run + resources[3].data.size(); at += 8) {
+    Patch32(b, at, 0x409);
+    Patch32(b, at + 4, data_entry);
+  }
+  const std::size_t names = file.data[2];
+  Patch16(b, names + 14, kTables);
+  for (std::size_t i = 0; i < kTables; ++i) {
+    Patch32(b, names + 16 + 8 * i, std::uint32_t(1 + i));
+    Patch32(b, names + 20 + 8 * i, kTable | std::uint32_t(run - file.directory + 8 * i));
+  }
+  // The icon type, the root's second entry, now names them.
+  Patch32(b, file.directory + 16 + 8 + 4, kTable | std::uint32_t(names - file.directory));
+  return b;
+}
+
+NeFile BaseNe() { return BuildNe(NeIconGroup(1, {Entry{32, 32, 32, 1, SolidIconImage(32, 32, Rgb(1, 2, 3))}})); }
+
+Bytes BrokenNe(const std::function<void(NeFile&)>& apply) {
+  NeFile file = BaseNe();
+  apply(file);
+  return file.bytes;
+}
+
+Bytes BrokenIco(const std::function<void(Bytes&)>& apply, Bytes image = SolidIconImage(32, 32, Rgb(1, 2, 3))) {
+  Bytes file = IcoFile({Entry{32, 32, 32, 0, std::move(image)}});
+  apply(file);
+  return file;
+}
+
+// Image fields, at their offsets in a one-entry .ico file (the image starts at 22).
+constexpr std::size_t kImage = 22;
+Bytes IcoWithImageField(std::size_t field, std::uint32_t value, int width = 4) {
+  return BrokenIco([=](Bytes& b) { width == 2 ? Patch16(b, kImage + field, value) : Patch32(b, kImage + field, value); });
+}
+
+Bytes IcoWithImage(Bytes image) { return BrokenIco([](Bytes&) {}, std::move(image)); }
+
+Bytes Cut(Bytes bytes, std::size_t keep) {
+  bytes.resize(std::min(keep, bytes.size()));
+  return bytes;
+}
+
+Bytes BaseBmp(int width = 8, int height = 8, int bpp = 24) {
+  Dib dib;
+  dib.width = width;
+  dib.height = height;
+  dib.bpp = bpp;
+  if (bpp <= 8) dib.table.assign(std::size_t(1) << bpp, 0);
+  return BmpFile(dib);
+}
+
+Bytes BrokenBmp(std::size_t field, std::uint32_t value, int width = 4) {
+  Bytes b = BaseBmp();
+  width == 2 ? Patch16(b, field, value) : Patch32(b, field, value);
+  return b;
+}
+
+// A PNG with a valid header chunk that asks for a large image and no image data.
+Bytes PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+  Bytes png = SolidPng(1, 1, 0xFF000000u);
+  // IHDR's width and height follow the signature (8), the chunk length (4) and its type (4).
+  Bytes out(png.begin(), png.begin() + 33);
+  for (int i = 0; i < 4; ++i) {
+    out[16 + i] = std::uint8_t(width >> (24 - 8 * i));
+    out[20 + i] = std::uint8_t(height >> (24 - 8 * i));
+  }
+  const std::uint32_t crc = std::uint32_t(crc32(0, out.data() + 12, 17));
+  for (int i = 0; i < 4; ++i) out[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+  const Bytes end = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  Append(out, end);
+  return out;
+}
+
+Bytes FlipByte(Bytes bytes, std::size_t at) {
+  bytes.at(at) ^= 0x55;
+  return bytes;
+}
+
+struct RefusedFile {
+  const char* name;
+  std::function<Bytes()> make;
+};
+void PrintTo(const RefusedFile& c, std::ostream* out) { *out << c.name; }
+
+class RefusedFileTest : public ::testing::TestWithParam<RefusedFile> {};
+
+TEST_P(RefusedFileTest, CountsNoIcons) {
+  const std::size_t live = gdi::testing::LiveObjects();
+  const Bytes bytes = GetParam().make();
+  const ExactBytes exact(bytes);
+  const extract::MemoryFile file(exact.span());
+  EXPECT_EQ(file.Count(), 0u);
+  EXPECT_FALSE(file.Extract(0));
+  EXPECT_EQ(gdi::testing::LiveObjects(), live);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pe, RefusedFileTest,
+    ::testing::Values(
+        RefusedFile{"HeaderOffsetOutside", [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, 0x3C, 0xFFFFFFF0); }); }},
+        RefusedFile{"HeaderCutShort", [] { return Cut(BasePe().bytes, 0x40 + 12); }},
+        RefusedFile{"OptionalHeaderPastTheFile",
+                    [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.header + 20, 0xFFFF); }); }},
+        RefusedFile{"OptionalHeaderTooSmall",
+                    [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.header + 20, 100); }); }},
+        RefusedFile{"UnknownOptionalHeader",
+                    [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.optional_header, 0x107); }); }},
+        RefusedFile{"TooFewDataDirectories",
+                    [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.file.optional_header + 92, 2); }); }},
+        RefusedFile{"SectionTablePastTheFile",
+                    [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.header + 6, 0xFFFF); }); }},
+        RefusedFile{"ResourcesInNoSection",
+                    [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.file.optional_header + 112, 0x900000); }); }},
+        RefusedFile{"ResourceSectionPastTheFile",
+                    [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.file.resource_section + 20, 0x7FFFFFF0); }); }},
+        RefusedFile{"ResourceSectionCutShort", [] { return Cut(BasePe().bytes, BasePe().directory + 40); }},
+        RefusedFile{"MoreRootEntriesThanFitTheSection",
+                    [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.At(14), 0xFFFF); }); }},
+        RefusedFile{"MoreNamedEntriesThanFitTheSection",
+                    [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.GroupNames() + 12, 0x2000); }); }},
+        RefusedFile{"TypeTableOutsideTheSection",
+                    [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.RootEntry() + 4, kTable | 0x7FFFFFF0); }); }},
+        RefusedFile{"NameLevelLoopsToTheRoot",
+                    [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.GroupNames() + 20, kTable | 0); }); }},
+        RefusedFile{"NameLevelLoopsToItself", [] {
+                      return BrokenPe([](PeParts& p) {
+                        Patch32(p.file.bytes, p.GroupNames() + 20, kTable | std::uint32_t(p.GroupNames() - p.file.directory));
+                      });
+                    }},
+        RefusedFile{"LanguageLevelHoldsATable", [] {
+                      return BrokenPe([](PeParts& p) {
+                        Patch32(p.file.bytes, p.GroupLanguages() + 20, kTable | std::uint32_t(p.file.language_tables[1]));
+                      });
+                    }},
+        RefusedFile{"NameLevelHoldsData", [] {
+                      return BrokenPe([](PeParts& p) {
+                        Patch32(p.file.bytes, p.GroupNames() + 20, std::uint32_t(p.file.data_entries[0]));
+                      });
+                    }},
+        RefusedFile{"TwoGroupsShareALanguageTable", [] {
+                      std::vector<Resource> resources = IconGroup(Name{1, {}}, {Entry{32, 32, 32, 1, SolidIconImage(8, 8, 1)}});
+                      resources.push_back({kGroupIconType, Name{2, {}}, 0x409, GroupDirectory({Entry{32, 32, 32, 1, {}}})});
+                      PeFile file = BuildPe(resources);
+                      const std::size_t names = file.directory + file.type_tables_at;
+                      Patch32(file.bytes, names + 28, Read32(file.bytes, names + 20));
+                      return file.bytes;
+                    }},
+        RefusedFile{"LanguageTablesOverlap", OverlappingLanguageTables},
+        RefusedFile{"DataEntryOutsideTheSection", [] {
+                      return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.GroupLanguages() + 20, 0x7FFFFFF8); });
+                    }},
+        RefusedFile{"DataAddressAndSizeOverflow", [] {
+                      return BrokenPe([](PeParts& p) {
+                        Patch32(p.file.bytes, p.GroupData(), 0xFFFFFFF0);
+                        Patch32(p.file.bytes, p.GroupData() + 4, 0x20);
+                      });
+                    }},
+        RefusedFile{"DataSizePastTheSection",
+                    [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.GroupData() + 4, 0x7FFFFFFF); }); }},
+        RefusedFile{"MzWithoutNewHeader", [] { return BrokenPe([](PeParts& p) { p.file.bytes[0x40] = 'X'; }); }},
+        RefusedFile{"MzOnly", [] { return Bytes{'M', 'Z'}; }}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Ne, RefusedFileTest,
+    ::testing::Values(
+        RefusedFile{"ResourceTablePastTheFile",
+                    [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.header + 0x24, 0xFFF0); }); }},
+        RefusedFile{"AlignmentShiftTooLarge", [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.table, 40); }); }},
+        RefusedFile{"MoreResourcesThanFitTheTable",
+                    [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.table + 4, 0xFFFF); }); }},
+        RefusedFile{"TableWithoutEnd", [] {
+                      return BrokenNe([](NeFile& f) {
+                        Patch16(f.bytes, f.header + 0x26, std::uint32_t(f.table - f.header + 2 + 8 + 12));
+                      });
+                    }},
+        RefusedFile{"ResourcePastTheFile",
+                    [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.entries[0], 0xFFFF); }); }},
+        RefusedFile{"ResourceLengthPastTheFile",
+                    [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.entries[0] + 2, 0xFFFF); }); }}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Ico, RefusedFileTest,
+    ::testing::Values(
+        RefusedFile{"NoEntries", [] { return BrokenIco([](Bytes& b) { Patch16(b, 4, 0); }); }},
+        RefusedFile{"CursorType", [] { return BrokenIco([](Bytes& b) { Patch16(b, 2, 2); }); }},
+        RefusedFile{"ReservedNotZero", [] { return BrokenIco([](Bytes& b) { Patch16(b, 0, 1); }); }},
+        RefusedFile{"DirectoryPastTheFile", [] { return BrokenIco([](Bytes& b) { Patch16(b, 4, 0xFFFF); }); }},
+        RefusedFile{"ImageOffsetPastTheFile", [] { return BrokenIco([](Bytes& b) { Patch32(b, 18, 0x7FFFFFFF); }); }},
+        RefusedFile{"ImageOffsetAndSizeOverflow", [] {
+                      return BrokenIco([](Bytes& b) {
+                        Patch32(b, 14, 0x20);
+                        Patch32(b, 18, 0xFFFFFFF0);
+                      });
+                    }},
+        RefusedFile{"ImageSizePastTheFile", [] { return BrokenIco([](Bytes& b) { Patch32(b, 14, 0xFFFFFF00); }); }},
+        RefusedFile{"HeaderSizeZero", [] { return IcoWithImageField(0, 0); }},
+        RefusedFile{"CoreHeader", [] { return IcoWithImageField(0, 12); }},
+        RefusedFile{"HeaderSizeOverlapsTheRows", [] { return IcoWithImageField(0, 124); }},
+        RefusedFile{"WidthZero", [] { return IcoWithImageField(4, 0); }},
+        RefusedFile{"WidthAboveTheLimit", [] { return IcoWithImageField(4, 1025); }},
+        RefusedFile{"NegativeWidth", [] { return IcoWithImageField(4, 0xFFFFFFE0); }},
+        RefusedFile{"HeightAboveTheLimit", [] { return IcoWithImageField(8, 2 * 1025); }},
+        RefusedFile{"NegativeHeight", [] { return IcoWithImageField(8, std::uint32_t(-64)); }},
+        RefusedFile{"OddHeight", [] { return IcoWithImageField(8, 63); }},
+        RefusedFile{"UnknownDepth", [] { return IcoWithImageField(14, 7, 2); }},
+        RefusedFile{"RunLengthCompression", [] { return IcoWithImageField(16, 1); }},
+        RefusedFile{"BitFieldsAt24Bits", [] {
+                      Dib dib;
+                      dib.bpp = 24;
+                      return BrokenIco([](Bytes& b) { Patch32(b, kImage + 16, 3); }, IconImage(dib));
+                    }},
+        RefusedFile{"ColourCountAboveTheLimit", [] { return IcoWithImageField(32, 257); }},
+        RefusedFile{"ColourTablePastTheImage", [] {
+                      Dib dib;
+                      dib.bpp = 1;
+                      dib.table = {0, 0xFFFFFF};
+                      return BrokenIco([](Bytes& b) { Patch32(b, kImage + 32, 200); }, IconImage(dib));
+                    }},
+        RefusedFile{"ColourRowsCutShort", [] { return IcoWithImage(Cut(SolidIconImage(32, 32, 1), 40 + 32 * 32 * 2)); }},
+        RefusedFile{"MaskRowsCutShort", [] { return IcoWithImage(Cut(SolidIconImage(32, 32, 1), 40 + 32 * 32 * 4 + 64)); }},
+        RefusedFile{"PngCutShort", [] {
+                      const Bytes png = SolidPng(32, 32, 0xFF112233u);
+                      return IcoWithImage(Cut(png, png.size() - 20));
+                    }},
+        RefusedFile{"PngHeaderCrcWrong", [] { return IcoWithImage(FlipByte(SolidPng(32, 32, 0xFF112233u), 30)); }},
+        RefusedFile{"PngImageDataDamaged", [] {
+                      const Bytes png = SolidPng(32, 32, 0xFF112233u);
+                      return IcoWithImage(FlipByte(png, png.size() - 20));
+                    }},
+        RefusedFile{"PngAboveTheLimit", [] { return IcoWithImage(PngHeaderOnly(1025, 1)); }},
+        RefusedFile{"PngAsksForAHugeImage", [] { return IcoWithImage(PngHeaderOnly(40000, 40000)); }},
+        RefusedFile{"PngWithoutImageData", [] { return IcoWithImage(PngHeaderOnly(32, 32)); }}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Bmp, RefusedFileTest,
+    ::testing::Values(
+        RefusedFile{"InfoHeaderSizeZero", [] { return BrokenBmp(14, 0); }},
+        RefusedFile{"InfoHeaderSizeUnknown", [] { return BrokenBmp(14, 1000); }},
+        RefusedFile{"PixelsPastTheFile", [] { return BrokenBmp(10, 0x7FFFFFFF); }},
+        RefusedFile{"PixelsInsideTheHeader", [] { return BrokenBmp(10, 20); }},
+        RefusedFile{"PixelsCutShort", [] { return Cut(BaseBmp(), 54 + 8 * 24 - 1); }},
+        RefusedFile{"WidthAboveTheLimit", [] { return BrokenBmp(18, 1025); }},
+        RefusedFile{"HeightAboveTheLimit", [] { return BrokenBmp(22, std::uint32_t(-1025)); }},
+        RefusedFile{"HeightZero", [] { return BrokenBmp(22, 0); }},
+        RefusedFile{"HeightMostNegative", [] { return BrokenBmp(22, 0x80000000u); }},
+        RefusedFile{"TwoPlanes", [] { return BrokenBmp(26, 2, 2); }},
+        RefusedFile{"UnknownDepth", [] { return BrokenBmp(28, 3, 2); }},
+        RefusedFile{"ColourCountAboveTheLimit", [] {
+                      Bytes b = BaseBmp(8, 8, 8);
+                      Patch32(b, 46, 300);
+                      return b;
+                    }},
+        RefusedFile{"SignatureOnly", [] { return Bytes{'B', 'M'}; }}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Other, RefusedFileTest,
+    ::testing::Values(RefusedFile{"Empty", [] { return Bytes{}; }}, RefusedFile{"OneByte", [] { return Bytes{'M'}; }},
+                      RefusedFile{"Text", [] {
+                        const std::string text = "This is not an icon file, only some text.\n";
+                        return Bytes(text.begin(), text.end());
+                      }}),
+    [](const auto& info) { return info.param.name; });
+
+// Files whose icons are counted, but where icon 0 cannot be made.
+class RefusedIconTest : public ::testing::TestWithParam<RefusedFile> {};
+
+TEST_P(RefusedIconTest, GivesNoHandle) {
+  const std::size_t live = gdi::testing::LiveObjects();
+  const Bytes bytes = GetParam().make();
+  const ExactBytes exact(bytes);
+  const extract::MemoryFile file(exact.span());
+  EXPECT_EQ(file.Count(), 1u);
+  EXPECT_FALSE(file.Extract(0));
+  EXPECT_EQ(gdi::testing::LiveObjects(), live);
+}
+
+// Replaces the group's directory bytes, keeping its size.
+PeBreak GroupDirectoryField(std::size_t at, std::uint32_t value) {
+  return [=](PeParts& p) { Patch16(p.file.bytes, p.file.data[0] + at, value); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, RefusedIconTest,
+    ::testing::Values(
+        RefusedFile{"GroupDirectoryWrongType", [] { return BrokenPe(GroupDirectoryField(2, 2)); }},
+        RefusedFile{"GroupDirectoryEmpty", [] { return BrokenPe(GroupDirectoryField(4, 0)); }},
+        RefusedFile{"GroupDirectoryCutShort", [] { return BrokenPe(GroupDirectoryField(4, 50)); }},
+        RefusedFile{"MissingImageNumber", [] { return BrokenPe(GroupDirectoryField(6 + 14 + 12, 99)); }},
+        RefusedFile{"ImageDataPastTheFile", [] {
+                      return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.ImageData(1) + 4, 0x7FFFFFFF); });
+                    }},
+        RefusedFile{"ImageRefused", [] {
+                      return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.file.data[2] + 4, 5000); });
+                    }},
+        RefusedFile{"NeMissingImageNumber",
+                    [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.entries[1] + 6, 0x8000 | 77); }); }},
+        RefusedFile{"NeGroupDirectoryReservedSet", [] {
+                      return BrokenNe([](NeFile& f) { Patch16(f.bytes, std::size_t(Read32(f.bytes, f.entries[0]) & 0xFFFF) << 4, 1); });
+                    }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(HostileTest, IndexesPastTheCountGiveNoHandle) {
+  const std::size_t live = gdi::testing::LiveObjects();
+  for (const Bytes& bytes : {BasePe().bytes, IcoWithImage(SolidIconImage(8, 8, 1)), BaseBmp()}) {
+    const ExactBytes exact(bytes);
+    const extract::MemoryFile file(exact.span());
+    ASSERT_EQ(file.Count(), 1u);
+    EXPECT_FALSE(file.Extract(1));
+    EXPECT_FALSE(file.Extract(0xFFFFFFFFu));
+  }
+  EXPECT_EQ(gdi::testing::LiveObjects(), live);
+}
+
+}  // namespace
+}  // namespace extract_test

@@ -1,0 +1,319 @@
+// Icons: creation, their bitmaps, drawing and the shared application icon.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/platform/gdi/gdi_test_support.h"
+
+namespace gdi_test {
+namespace {
+
+using gdi::testing::Kind;
+using gdi::testing::LiveObjects;
+
+// Monochrome rows, most significant bit first, padded to 2-byte words; `set` is top row first.
+Bytes MonoRows(int width, int height, const std::vector<bool>& set) {
+  const int stride = (width + 15) / 16 * 2;
+  Bytes out(std::size_t(stride) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (set[std::size_t(y) * width + x]) out[std::size_t(y) * stride + x / 8] |= BYTE(0x80 >> (x % 8));
+  return out;
+}
+
+struct Pixel {
+  bool mask;  // 1: transparent or inverting
+  COLORREF color;
+  BYTE alpha = 0;
+};
+
+HICON MakeIcon(int width, int height, const std::vector<Pixel>& pixels) {
+  std::vector<bool> mask;
+  Bytes color;
+  for (const Pixel& p : pixels) {
+    mask.push_back(p.mask);
+    color.insert(color.end(), {GetBValue(p.color), GetGValue(p.color), GetRValue(p.color), p.alpha});
+  }
+  return CreateIcon(HINSTANCE{}, width, height, 1, 32, MonoRows(width, height, mask), color);
+}
+
+HICON SolidIcon(int width, int height, COLORREF c) {
+  return MakeIcon(width, height, std::vector<Pixel>(std::size_t(width) * height, Pixel{false, c}));
+}
+
+// The 8-bit target the callers draw into, bottom row stored first, with its context.
+struct Target {
+  Target(int width, int height, BYTE fill) : section(width, height, 8, TemplateTable()) {
+    EXPECT_TRUE(section.ok() && dc.get());
+    section.FillIndex(fill);
+    selected = std::make_unique<Selection>(dc.get(), section.get());
+  }
+  ~Target() { selected.reset(); }
+  BOOL Draw(HICON icon, int x = 0, int y = 0, int width = 0, int height = 0) const {
+    return DrawIconEx(dc.get(), x, y, icon, width, height, 0, HBRUSH{}, DI_NORMAL);
+  }
+  DibSection section;
+  MemoryDc dc;
+  std::unique_ptr<Selection> selected;
+};
+
+TEST(IconInfoTest, ColourIconGivesCopiesOwnedByTheCaller) {
+  const std::vector<Pixel> pixels = {
+      {false, kRed, 0xFF}, {true, kBlack, 0x22}, {true, kGreen, 0x33}, {false, kBlue, 0x44}};
+  IconOwner icon(MakeIcon(2, 2, pixels));
+  ASSERT_TRUE(icon.get());
+  const std::size_t bitmaps = LiveObjects(Kind::Bitmap);
+
+  ICONINFO info;
+  info.fIcon = 0;
+  ASSERT_TRUE(GetIconInfo(icon.get(), info));
+  EXPECT_EQ(info.fIcon, 1);
+  ASSERT_TRUE(info.hbmMask && info.hbmColor);
+  EXPECT_EQ(LiveObjects(Kind::Bitmap), bitmaps + 2);
+
+  BITMAP bm;
+  ASSERT_EQ(GetObjectA(info.hbmMask, bm), kBitmapRecordSize);
+  EXPECT_EQ(bm.bmWidth, 2);
+  EXPECT_EQ(bm.bmHeight, 2);
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  Bytes mask(4);
+  ASSERT_EQ(GetBitmapBits(info.hbmMask, mask), 4);
+  EXPECT_EQ(mask, (Bytes{0x40, 0x00, 0x80, 0x00}));
+
+  ASSERT_EQ(GetObjectA(info.hbmColor, bm), kBitmapRecordSize);
+  EXPECT_EQ(bm.bmWidth, 2);
+  EXPECT_EQ(bm.bmHeight, 2);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  Bytes color(16);
+  ASSERT_EQ(GetBitmapBits(info.hbmColor, color), 16);
+  EXPECT_EQ(color, (Bytes{0, 0, 255, 0xFF, 0, 0, 0, 0x22, 0, 255, 0, 0x33, 255, 0, 0, 0x44}));
+
+  // A second call gives new bitmaps; freeing them leaves the icon whole.
+  ICONINFO again;
+  ASSERT_TRUE(GetIconInfo(icon.get(), again));
+  EXPECT_NE(again.hbmMask, info.hbmMask);
+  EXPECT_NE(again.hbmColor, info.hbmColor);
+  for (HBITMAP b : {info.hbmMask, info.hbmColor, again.hbmMask, again.hbmColor}) EXPECT_TRUE(DeleteObject(b));
+  EXPECT_EQ(LiveObjects(Kind::Bitmap), bitmaps);
+  Target target(2, 2, 255);
+  EXPECT_TRUE(target.Draw(icon.get()));
+  EXPECT_EQ(target.section.Index(0, 0), 249);
+}
+
+TEST(IconInfoTest, MonochromeIconHasADoubleHeightMaskAndNoColourBitmap) {
+  const Bytes and_bits = {0x40, 0x00, 0x80, 0x00};
+  const Bytes xor_bits = {0xC0, 0x00, 0x00, 0x00};
+  IconOwner icon(CreateIcon(HINSTANCE{}, 2, 2, 1, 1, and_bits, xor_bits));
+  ASSERT_TRUE(icon.get());
+  ICONINFO info;
+  ASSERT_TRUE(GetIconInfo(icon.get(), info));
+  Object<HBITMAP> mask(info.hbmMask);
+  EXPECT_FALSE(info.hbmColor);
+  BITMAP bm;
+  ASSERT_EQ(GetObjectA(mask.get(), bm), kBitmapRecordSize);
+  EXPECT_EQ(bm.bmWidth, 2);
+  EXPECT_EQ(bm.bmHeight, 4);
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  Bytes bits(8);
+  ASSERT_EQ(GetBitmapBits(mask.get(), bits), 8);
+  EXPECT_EQ(bits, (Bytes{0x40, 0x00, 0x80, 0x00, 0xC0, 0x00, 0x00, 0x00}));
+}
+
+TEST(CreateIconTest, RefusesBadInput) {
+  const Bytes mask(4), color(16);
+  struct Case {
+    const char* name;
+    int width, height;
+    BYTE bits;
+    std::span<const BYTE> and_bits, xor_bits;
+  };
+  const std::vector<Case> cases = {
+      {"short mask", 2, 2, 32, std::span(mask).first(3), color},
+      {"short colour", 2, 2, 32, mask, std::span(color).first(15)},
+      {"short monochrome image", 2, 2, 1, mask, std::span(mask).first(2)},
+      {"8 bits", 2, 2, 8, mask, color},
+      {"no width", 0, 2, 32, mask, color},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t live = LiveObjects();
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(CreateIcon(HINSTANCE{}, c.width, c.height, 1, c.bits, c.and_bits, c.xor_bits));
+    EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(LiveObjects(), live);
+  }
+}
+
+// Mask AND then image XOR, on the indexes of the target's table.
+TEST(DrawIconTest, CombinesMaskAndImageOnIndexes) {
+  struct Case {
+    const char* name;
+    Pixel pixel;
+    BYTE before, after;
+  };
+  const std::vector<Case> cases = {
+      {"opaque red", {false, kRed}, 255, 249},
+      {"opaque white", {false, kWhite}, 7, 255},
+      {"opaque black", {false, kBlack}, 255, 0},
+      {"opaque near grey", {false, RGB(160, 160, 163)}, 255, 247},
+      {"transparent", {true, kBlack}, 255, 255},
+      {"transparent over silver", {true, kBlack}, 7, 7},
+      {"inverting green", {true, kGreen}, 255, 255 ^ 250},
+      {"inverting red over silver", {true, kRed}, 7, 7 ^ 249},
+  };
+  const int n = int(cases.size());
+  std::vector<Pixel> pixels;
+  for (const Case& c : cases) pixels.push_back(c.pixel);
+  IconOwner icon(MakeIcon(n, 1, pixels));
+  ASSERT_TRUE(icon.get());
+  // The callers set their own text colour before drawing; the mask must not pick it up.
+  for (bool own_colours : {false, true}) {
+    SCOPED_TRACE(own_colours ? "navy text on yellow" : "default colours");
+    Target target(n, 1, 0);
+    for (int x = 0; x < n; ++x) target.section.Index(x, 0) = cases[x].before;
+    if (own_colours) {
+      SetTextColor(target.dc.get(), RGB(0, 0, 128));
+      SetBkColor(target.dc.get(), kYellow);
+    }
+    ASSERT_TRUE(target.Draw(icon.get()));
+    for (int x = 0; x < n; ++x) EXPECT_EQ(target.section.Index(x, 0), cases[x].after) << cases[x].name;
+  }
+}
+
+TEST(DrawIconTest, OpaqueRedIconOverAWhiteFill) {
+  Target target(32, 32, 0);
+  Object<HBRUSH> white(CreateSolidBrush(kWhite));
+  RECT box;
+  ASSERT_EQ(GetClipBox(target.dc.get(), box), SIMPLEREGION);
+  ASSERT_TRUE(FillRect(target.dc.get(), box, white.get()));
+  IconOwner icon(SolidIcon(32, 32, kRed));
+  ASSERT_TRUE(target.Draw(icon.get()));
+  int red = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) red += target.section.Index(x, y) == 249;
+  EXPECT_EQ(red, 1024);
+}
+
+// Width and height 0 draw at the icon's own size, in the top-left corner.
+TEST(DrawIconTest, SmallIconFillsTheTopLeftCorner) {
+  Target target(32, 32, 255);
+  IconOwner icon(SolidIcon(16, 16, kRed));
+  ASSERT_TRUE(target.Draw(icon.get()));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) ASSERT_EQ(target.section.Index(x, y), x < 16 && y < 16 ? 249 : 255) << x << "," << y;
+}
+
+TEST(DrawIconTest, GivenSizeStretchesTheIcon) {
+  const std::vector<Pixel> pixels = {{false, kRed}, {false, kGreen}, {false, kBlue}, {true, kBlack}};
+  IconOwner icon(MakeIcon(2, 2, pixels));
+  Target target(4, 4, 7);
+  ASSERT_TRUE(target.Draw(icon.get(), 0, 0, 4, 4));
+  const BYTE want[2][2] = {{249, 250}, {252, 7}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(target.section.Index(x, y), want[y / 2][x / 2]) << x << "," << y;
+}
+
+// Icon pixels in template colours, so that every pixel shows where it landed.
+constexpr BYTE kMarks[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 246, 247, 248, 249, 250, 251, 252};
+
+HICON MarkedIcon(int size) {
+  const std::vector<RGBQUAD> table = TemplateTable();
+  std::vector<Pixel> pixels;
+  for (int i = 0; i < size * size; ++i) pixels.push_back({false, FromQuad(table[kMarks[i % 16]])});
+  return MakeIcon(size, size, pixels);
+}
+
+TEST(DrawIconTest, ClipsAtTheTargetsEdges) {
+  IconOwner icon(MarkedIcon(4));
+  ASSERT_TRUE(icon.get());
+  struct Case {
+    int x, y;
+  };
+  for (const Case& c : {Case{2, -1}, Case{-1, 2}, Case{3, 3}, Case{-3, -3}}) {
+    SCOPED_TRACE(::testing::Message() << "at " << c.x << "," << c.y);
+    Target target(4, 4, 255);
+    EXPECT_TRUE(target.Draw(icon.get(), c.x, c.y));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const int ix = x - c.x, iy = y - c.y;
+        const bool covered = ix >= 0 && ix < 4 && iy >= 0 && iy < 4;
+        EXPECT_EQ(target.section.Index(x, y), covered ? kMarks[iy * 4 + ix] : 255) << x << "," << y;
+      }
+  }
+}
+
+// A larger icon is not shrunk: its top-left part shows.
+TEST(DrawIconTest, LargerIconShowsItsTopLeftPart) {
+  IconOwner icon(MarkedIcon(8));
+  Target target(4, 4, 255);
+  ASSERT_TRUE(target.Draw(icon.get()));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(target.section.Index(x, y), kMarks[(y * 8 + x) % 16]) << x << "," << y;
+}
+
+// Any non-zero alpha: the image is blended by its alpha and the mask no longer matters.
+TEST(DrawIconTest, AlphaBlendsOverWhite) {
+  const std::vector<Pixel> pixels = {
+      {true, kRed, 255},  // the mask would invert it
+      {false, kBlue, 0},  // the mask would paint it
+      {false, kBlack, 128},
+      {false, kGreen, 255},
+  };
+  IconOwner icon(MakeIcon(4, 1, pixels));
+  DibSection surface(4, 1, 32);
+  MemoryDc dc;
+  ASSERT_TRUE(icon.get() && surface.ok());
+  surface.FillColor(kWhite);
+  Selection selected(dc.get(), surface.get());
+  ASSERT_TRUE(DrawIconEx(dc.get(), 0, 0, icon.get(), 0, 0, 0, HBRUSH{}, DI_NORMAL));
+  EXPECT_EQ(surface.Color(0, 0), kRed);
+  EXPECT_EQ(surface.Color(1, 0), kWhite);
+  const COLORREF half = surface.Color(2, 0);
+  for (int channel : {GetRValue(half), GetGValue(half), GetBValue(half)}) EXPECT_NEAR(channel, 127, 2);
+  EXPECT_EQ(surface.Color(3, 0), kGreen);
+}
+
+// With the context's default colours: mask 0 clears, then image 1 sets every bit of the index.
+TEST(DrawIconTest, MonochromeIcon) {
+  const Bytes and_bits = {0x30, 0x00};  // 0 0 1 1
+  const Bytes xor_bits = {0x50, 0x00};  // 0 1 0 1
+  IconOwner icon(CreateIcon(HINSTANCE{}, 4, 1, 1, 1, and_bits, xor_bits));
+  ASSERT_TRUE(icon.get());
+  Target target(4, 1, 7);
+  ASSERT_TRUE(target.Draw(icon.get()));
+  const BYTE want[4] = {0, 255, 7, 7 ^ 255};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(target.section.Index(x, 0), want[x]) << "pixel " << x;
+}
+
+TEST(ApplicationIconTest, IsSharedAndNeverFreed) {
+  const std::size_t icons = LiveObjects(Kind::Icon);
+  const HICON first = LoadIconA(HINSTANCE{}, IDI_APPLICATION);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(LoadIconA(HINSTANCE{}, IDI_APPLICATION), first);
+  EXPECT_EQ(LiveObjects(Kind::Icon), icons);
+
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(DestroyIcon(first));
+  EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+
+  ICONINFO info;
+  ASSERT_TRUE(GetIconInfo(first, info));
+  Object<HBITMAP> mask(info.hbmMask), color(info.hbmColor);
+  BITMAP bm;
+  ASSERT_EQ(GetObjectA(color.get(), bm), kBitmapRecordSize);
+  EXPECT_EQ(bm.bmWidth, 32);
+  EXPECT_EQ(bm.bmHeight, 32);
+  Target target(32, 32, 255);
+  EXPECT_TRUE(target.Draw(first));
+  EXPECT_EQ(LoadIconA(HINSTANCE{}, IDI_APPLICATION), first);
+}
+
+TEST(ApplicationIconTest, UnknownIdIsRefused) {
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(LoadIconA(HINSTANCE{}, 12345));
+  EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+}
+
+}  // namespace
+}  // namespace gdi_test
