@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "imaging/file_save.h"
 #include "imaging/stream.h"
 
 namespace imaging {
@@ -57,8 +58,7 @@ void TGraphic::ReadFromFile(const std::string& path) {
 void TGraphic::WriteToFile(const std::string& path) {
   TMemoryStream encoded;
   WriteToStream(encoded);
-  TFileStream file(path, TFileStream::Mode::Create);
-  file.WriteBuffer(encoded.Data());
+  SaveToFile(path, encoded.Data());
 }
 
 }  // namespace imaging

@@ -88,22 +88,17 @@ void TMemoryStream::SetSize(std::size_t size) {
   if (position_ > size) position_ = size;
 }
 
-TFileStream::TFileStream(const std::string& path, Mode mode) {
+TFileStream::TFileStream(const std::string& path, Mode) {
   int err = 0;
-  if (mode == Mode::OpenRead) {
-    file_ = fs::File::OpenShared(path, err);
-    if (!file_) throw EFOpenError(text::kCannotOpen + path);
-  } else {
-    file_ = fs::File::CreateExclusive(path, err);
-    if (!file_) throw EFCreateError(text::kCannotCreate + path);
-  }
+  file_ = fs::File::OpenShared(path, err);
+  if (!file_) throw EFOpenError(text::kCannotOpen + path);
 }
 
 TFileStream::~TFileStream() = default;
 
 std::size_t TFileStream::Read(std::span<std::uint8_t> out) { return file_->Read(out); }
 
-std::size_t TFileStream::Write(std::span<const std::uint8_t> data) { return file_->Write(data); }
+std::size_t TFileStream::Write(std::span<const std::uint8_t>) { return 0; }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
   const std::int64_t position = file_->Seek(offset, Whence(origin));

@@ -1,4 +1,5 @@
-// Byte streams: the abstract stream, a growable memory stream and a file stream.
+// Byte streams: the abstract stream, a growable memory stream and a file stream for reading.
+// Files are written whole from memory by SaveToFile (file_save.h).
 #pragma once
 
 #include <cstddef>
@@ -58,18 +59,18 @@ class TMemoryStream final : public TStream {
   std::size_t position_ = 0;
 };
 
-// A file opened for reading (shared with readers, not with writers) or created for writing
-// (exclusive; an existing file is emptied once the lock is held). Failing to open raises
-// EFOpenError "Cannot open file <path>", failing to create EFCreateError "Cannot create file <path>".
+// A file opened for reading, shared with readers, not with writers. Failing to open raises
+// EFOpenError "Cannot open file <path>". Nothing can be written to it.
 class TFileStream final : public TStream {
  public:
-  enum class Mode { OpenRead, Create };
+  enum class Mode { OpenRead };
   TFileStream(const std::string& path, Mode mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
   std::size_t Read(std::span<std::uint8_t> out) override;
+  // Takes nothing.
   std::size_t Write(std::span<const std::uint8_t> data) override;
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
 

@@ -14,7 +14,7 @@ namespace {
 int OpenNonBlocking(const std::string& path, int flags, int& err) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     err = errno;
@@ -61,25 +61,6 @@ std::unique_ptr<File> File::OpenShared(const std::string& path, int& err) {
   return file;
 }
 
-std::unique_ptr<File> File::CreateExclusive(const std::string& path, int& err) {
-  err = 0;
-  const int fd = OpenNonBlocking(path, O_WRONLY | O_CREAT, err);
-  if (fd < 0) return nullptr;
-  std::unique_ptr<File> file(new File(fd));
-  if (!Lock(fd, LOCK_EX, err)) return nullptr;
-  struct stat info {};
-  if (::fstat(fd, &info) < 0) {
-    err = errno;
-    return nullptr;
-  }
-  // Devices such as /dev/full cannot be truncated and need not be.
-  if (S_ISREG(info.st_mode) && ::ftruncate(fd, 0) < 0) {
-    err = errno;
-    return nullptr;
-  }
-  return file;
-}
-
 File::~File() { ::close(fd_); }
 
 std::size_t File::Read(std::span<std::uint8_t> out) {
@@ -89,17 +70,6 @@ std::size_t File::Read(std::span<std::uint8_t> out) {
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
-std::size_t File::Write(std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t put = ::write(fd_, data.data() + done, data.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    done += static_cast<std::size_t>(put);
   }
   return done;
 }

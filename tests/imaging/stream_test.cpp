@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -148,14 +147,9 @@ class FileStreamTest : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(FileStreamTest, WriteThenRead) {
+TEST_F(FileStreamTest, ReadsAndTakesNoWrites) {
   const std::string path = PathOf("a.bin");
-  std::ofstream(path) << "older and longer content";
-  {
-    TFileStream out(path, TFileStream::Mode::Create);
-    out.WriteBuffer(Bytes{'a', 'b', 'c', 'd'});
-  }
-  EXPECT_EQ(Content(path), "abcd");
+  std::ofstream(path) << "abcd";
 
   TFileStream in(path, TFileStream::Mode::OpenRead);
   in.SetPosition(1);
@@ -166,38 +160,15 @@ TEST_F(FileStreamTest, WriteThenRead) {
   EXPECT_EQ(out, (Bytes{'b', 'c', 'd'}));
   ExpectError<EReadError>([&] { in.ReadBuffer(out); }, "Stream read error");
   EXPECT_THROW(in.Seek(-1, SeekOrigin::Begin), EStreamError);
+  ExpectError<EWriteError>([&] { in.WriteBuffer(Bytes{1}); }, "Stream write error");
+  EXPECT_EQ(Content(path), "abcd");
 }
 
-TEST_F(FileStreamTest, OpenAndCreateFailuresNameThePath) {
-  const std::string held = PathOf("held.bin");
-  std::ofstream(held) << "kept";
-  const std::string missing_folder = PathOf("nowhere/x.ico");
-
+TEST_F(FileStreamTest, OpenFailuresNameThePath) {
   ExpectError<EFOpenError>([&] { TFileStream stream(PathOf("missing.ico"), TFileStream::Mode::OpenRead); },
                            "Cannot open file " + PathOf("missing.ico"));
   ExpectError<EFOpenError>([&] { TFileStream stream(dir_.string(), TFileStream::Mode::OpenRead); },
                            "Cannot open file " + dir_.string());
-  ExpectError<EFCreateError>([&] { TFileStream stream(missing_folder, TFileStream::Mode::Create); },
-                             "Cannot create file " + missing_folder);
-  {
-    TFileStream reader(held, TFileStream::Mode::OpenRead);
-    ExpectError<EFCreateError>([&] { TFileStream stream(held, TFileStream::Mode::Create); },
-                               "Cannot create file " + held);
-  }
-  EXPECT_EQ(Content(held), "kept");
-  {
-    TFileStream writer(held, TFileStream::Mode::Create);
-    ExpectError<EFOpenError>([&] { TFileStream stream(held, TFileStream::Mode::OpenRead); },
-                             "Cannot open file " + held);
-  }
-}
-
-TEST_F(FileStreamTest, FullDeviceRaisesWriteError) {
-  // A node of its own, so that no other process holds a lock on the full device.
-  std::string device = PathOf("full");
-  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) device = "/dev/full";
-  TFileStream out(device, TFileStream::Mode::Create);
-  ExpectError<EWriteError>([&] { out.WriteBuffer(Bytes(64, 1)); }, "Stream write error");
 }
 
 }  // namespace

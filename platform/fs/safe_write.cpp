@@ -1,0 +1,136 @@
+#include "platform/fs/safe_write.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "platform/fs/fault_seam.h"
+
+namespace fs {
+namespace {
+
+// Symbolic links resolved at most this many times, as the kernel does for a path.
+constexpr int kMaxLinks = 40;
+
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Everything up to and including the last "/"; empty for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Follows links at the last part of `path` until it names something that is not a link, or
+// nothing. `exists` tells which, `info` describes what is there.
+int ResolveTarget(std::string& path, bool& exists, struct stat& info) {
+  for (int hops = 0;; ++hops) {
+    if (::lstat(path.c_str(), &info) < 0) {
+      if (errno != ENOENT) return errno;
+      exists = false;
+      return 0;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      exists = true;
+      return 0;
+    }
+    if (hops == kMaxLinks) return ELOOP;
+    std::string text(static_cast<std::size_t>(info.st_size) + 256, '\0');
+    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) == text.size()) return ENAMETOOLONG;
+    text.resize(static_cast<std::size_t>(length));
+    if (text.empty()) return ENOENT;
+    path = text.front() == '/' ? text : FolderOf(path) + text;
+  }
+}
+
+// A name of our own in `folder` that nobody uses yet; hidden, so that a crash part way leaves
+// nothing in the way of the user's files.
+std::string TemporaryName(const std::string& folder) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+  return folder + ".icotarvix-" + suffix + ".tmp";
+}
+
+int CreateTemporary(const std::string& folder, std::string& temporary, int& fd) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = TemporaryName(folder);
+    const int err = seam::CreateNew(temporary, fd);
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
+}
+
+// Fills, flushes and closes the temporary file and renames it over `target`; the caller removes
+// the temporary file when this fails.
+int FillAndRename(int fd, const std::string& temporary, const std::string& target, bool replacing,
+                  mode_t permissions, std::span<const std::uint8_t> data) {
+  int err = seam::WriteAll(fd, temporary, data);
+  if (err == 0 && replacing && ::fchmod(fd, permissions) < 0) err = errno;
+  if (err == 0 && replacing) err = seam::Fsync(fd, temporary);
+  const int closed = seam::Close(fd, temporary);
+  if (err == 0) err = closed;
+  if (err == 0) err = seam::Rename(temporary, target);
+  return err;
+}
+
+}  // namespace
+
+int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data) {
+  std::string target = path;
+  bool exists = false;
+  struct stat info {};
+  if (target.empty()) return ENOENT;
+  if (int err = ResolveTarget(target, exists, info); err != 0) return err;
+  if (target.back() == '/') return EISDIR;
+
+  Descriptor lock;
+  if (exists) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    // Renaming over a device or a pipe would destroy the node, not fill it.
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+    // Opening for writing also asks whether the user may change the file at all: a read-only
+    // file is refused, as it would be when written in place.
+    lock.Reset(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lock.Get() < 0) return errno;
+    int locked;
+    do {
+      locked = ::flock(lock.Get(), LOCK_EX | LOCK_NB);
+    } while (locked < 0 && errno == EINTR);
+    if (locked < 0) return errno;
+    if (::fstat(lock.Get(), &info) < 0) return errno;
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+  }
+
+  std::string temporary;
+  int fd = -1;
+  if (int err = CreateTemporary(FolderOf(target), temporary, fd); err != 0) return err;
+  const int err = FillAndRename(fd, temporary, target, exists, info.st_mode & 0777, data);
+  if (err != 0) ::unlink(temporary.c_str());
+  return err;
+}
+
+}  // namespace fs

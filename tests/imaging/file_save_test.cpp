@@ -1,0 +1,113 @@
+#include "imaging/file_save.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "imaging/exception.h"
+#include "imaging/icon.h"
+#include "platform/fs/testing.h"
+#include "tests/imaging/icon_fixtures.h"
+
+namespace imaging_test {
+namespace {
+
+using fs::testing::Step;
+
+const Bytes kOld = {'o', 'l', 'd'};
+const Bytes kNew(766, 0x42);
+
+enum class Raised { Nothing, Create, Write };
+
+// Saves kNew to `path` and tells what was raised; the error texts are checked on the way.
+Raised Save(const std::string& path) {
+  try {
+    imaging::SaveToFile(path, kNew);
+    return Raised::Nothing;
+  } catch (const imaging::EWriteError& e) {
+    EXPECT_STREQ(e.what(), "Stream write error");
+    return Raised::Write;
+  } catch (const imaging::EFCreateError& e) {
+    EXPECT_EQ(e.Message(), "Cannot create file " + path);
+    return Raised::Create;
+  }
+}
+
+TEST(FileSaveTest, FailuresRaiseTheDesignErrorsAndLoseNothing) {
+  struct Case {
+    const char* name;
+    std::optional<Step> fault;
+    int err;
+    Raised over_existing;
+    Raised on_new_name;  // a new name is not flushed
+  };
+  const Case cases[] = {
+      {"Succeeds", std::nullopt, 0, Raised::Nothing, Raised::Nothing},
+      {"FullDisk", Step::Write, ENOSPC, Raised::Write, Raised::Write},
+      {"Quota", Step::Write, EDQUOT, Raised::Write, Raised::Write},
+      {"FailedFlush", Step::Fsync, EIO, Raised::Write, Raised::Nothing},
+      {"FailedClose", Step::Close, EIO, Raised::Write, Raised::Write},
+      {"NoRightToCreate", Step::Create, EACCES, Raised::Create, Raised::Create},
+      {"FailedRename", Step::Rename, EPERM, Raised::Create, Raised::Create},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.File("x")).parent_path();
+    // Paths as the ICO to BMP page forms them, with two separators in a row.
+    const std::string existing = folder.string() + "//old.bmp";
+    const std::string fresh = folder.string() + "//new.bmp";
+    WriteFile(existing, kOld);
+    std::optional<fs::testing::Fault> fault;
+    if (c.fault) fault.emplace(*c.fault, c.err, 100);
+    EXPECT_EQ(Save(existing), c.over_existing);
+    EXPECT_EQ(ReadFile(existing), c.over_existing == Raised::Nothing ? kNew : kOld);
+    EXPECT_EQ(Save(fresh), c.on_new_name);
+    EXPECT_EQ(std::filesystem::exists(fresh), c.on_new_name == Raised::Nothing);
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}),
+              c.on_new_name == Raised::Nothing ? 2 : 1);
+  }
+}
+
+TEST(FileSaveTest, LockedMissingOrFolderTargetCannotBeCreated) {
+  TempDir dir;
+  const std::string held = dir.File("held.ico");
+  WriteFile(held, kOld);
+  const int other = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  std::filesystem::create_directory(dir.File("folder.ico"));
+  for (const std::string& path : {held, dir.File("no such folder/x.ico"), dir.File("folder.ico")}) {
+    SCOPED_TRACE(path);
+    try {
+      imaging::SaveToFile(path, kNew);
+      ADD_FAILURE() << "no error";
+    } catch (const imaging::EFCreateError& e) {
+      EXPECT_EQ(e.Message(), "Cannot create file " + path);
+    }
+  }
+  ::close(other);
+  EXPECT_EQ(ReadFile(held), kOld);
+}
+
+TEST(FileSaveTest, IconSavedOnAFullDiskKeepsTheOldIcon) {
+  TempDir dir;
+  const std::string path = dir.File("icon.ico");
+  WriteFile(path, kOld);
+  imaging::TIcon icon;
+  icon.AdoptHandle(SolidIcon(32, 32, gdi::RGB(0, 0, 255)).release());
+  fs::testing::Fault full(Step::Write, ENOSPC, 200);
+  EXPECT_THROW(icon.WriteToFile(path), imaging::EWriteError);
+  EXPECT_EQ(ReadFile(path), kOld);
+}
+
+}  // namespace
+}  // namespace imaging_test
