@@ -147,6 +147,8 @@ class Tmain_frm final : public QWidget {
     widgets::FlatButton* start;
     widgets::FlatButton* open;
     widgets::FlatButton* folder;
+    std::int32_t& unwritten;             // of those picked, the files that left without being written
+    std::vector<std::string>& skipped;   // names of files that gave nothing to write, until completion
   };
   void CreateIcoToBmpPage();
   void CreateBmpToIcoPage();
@@ -159,8 +161,18 @@ class Tmain_frm final : public QWidget {
   // After each file: its entry leaves, the gauge moves; `complete` runs when none is left.
   void FileDone(const ConversionPage& page, const std::function<void()>& complete);
   void SetCompletionHint(const ConversionPage& page);
+  // "完成转换!", followed by the names of the files skipped because they gave no icon.
+  QString CompletionMessage(const ConversionPage& page) const;
+  // The Delete key and the list's context menu take files out of the queue between runs.
+  void CreateQueueEditing(ConversionPage (Tmain_frm::*page)());
+  void RemoveQueued(const ConversionPage& page, bool all);
   std::int32_t ico_picked_ = 0;
   std::int32_t bmp_picked_ = 0;
+  std::int32_t ico_unwritten_ = 0;
+  std::int32_t bmp_unwritten_ = 0;
+  std::vector<std::string> ico_skipped_;
+  std::vector<std::string> bmp_skipped_;
+  bool converting_ = false;
   void CreateThiefPage();
   // Every handler runs through the application's error report.
   void Run(const std::function<void()>& handler);

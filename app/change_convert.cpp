@@ -1,5 +1,8 @@
 // Pages 3 and 4 of the main window: batch conversion of .ico files into .bmp files and back.
+#include <QAction>
+#include <QKeyEvent>
 #include <QStringList>
+#include <algorithm>
 #include <string>
 
 #include "app/change.h"
@@ -47,6 +50,26 @@ widgets::FlatEdit* FolderField(QWidget* page, const char* hint) {
 // time it is drawn after a removal, which the gauge causes after every file.
 void OneLineRows(widgets::FlatListBox* list) { list->setUniformItemSizes(true); }
 
+// Calls `on_delete` for the Delete key pressed in the list it watches.
+class DeleteKeyFilter final : public QObject {
+ public:
+  DeleteKeyFilter(QObject* parent, std::function<void()> on_delete)
+      : QObject(parent), on_delete_(std::move(on_delete)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete) return false;
+    on_delete_();
+    return true;
+  }
+
+ private:
+  std::function<void()> on_delete_;
+};
+
+// Names of skipped files shown in the completion message; more are summed up by "……".
+constexpr std::size_t kSkippedNamesShown = 10;
+
 constexpr const char* kOpenHint = "打开要处理的文件（可打开多个）！";
 
 // Where the folder text ends and the file name begins; the two directions join them differently.
@@ -83,6 +106,7 @@ void Tmain_frm::CreateIcoToBmpPage() {
 
   OpenDialog2 = services_.dialogs.CreateOpen(
       {.filter = Text("图标文件(*.ico)|*.ico"), .multi_select = true, .show_read_only = false});
+  CreateQueueEditing(&Tmain_frm::IcoToBmpPage);
 }
 
 void Tmain_frm::CreateBmpToIcoPage() {
@@ -105,14 +129,54 @@ void Tmain_frm::CreateBmpToIcoPage() {
 
   openbmp = services_.dialogs.CreateOpen(
       {.filter = Text("位图文件(*.bmp)|*.bmp"), .multi_select = true, .show_read_only = false});
+  CreateQueueEditing(&Tmain_frm::BmpToIcoPage);
+}
+
+void Tmain_frm::CreateQueueEditing(ConversionPage (Tmain_frm::*page)()) {
+  widgets::FlatListBox* list = (this->*page)().list;
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* remove = new QAction(Text("移除"), list);
+  auto* clear = new QAction(Text("清空"), list);
+  list->addAction(remove);
+  list->addAction(clear);
+  QObject::connect(remove, &QAction::triggered, this, [this, page] { Run([&] { RemoveQueued((this->*page)(), false); }); });
+  QObject::connect(clear, &QAction::triggered, this, [this, page] { Run([&] { RemoveQueued((this->*page)(), true); }); });
+  list->installEventFilter(
+      new DeleteKeyFilter(list, [this, page] { Run([&] { RemoveQueued((this->*page)(), false); }); }));
+}
+
+void Tmain_frm::RemoveQueued(const ConversionPage& page, bool all) {
+  if (converting_) return;
+  std::vector<int> rows;
+  for (int row = 0; row < page.list->count(); ++row) {
+    if (all || page.list->item(row)->isSelected()) rows.push_back(row);
+  }
+  if (rows.empty()) return;
+  // From the end, so that the rows still to go keep their numbers.
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    page.queue.erase(page.queue.begin() + *row);
+    delete page.list->takeItem(*row);
+  }
+  // What is left counts as the latest pick.
+  page.picked = static_cast<std::int32_t>(page.queue.size());
+  page.unwritten = 0;
+  if (page.queue.empty()) {
+    widgets::SetHint(page.list, QString());
+    page.start->setEnabled(false);
+    return;
+  }
+  widgets::SetHint(page.list, Text("共有") + QString::number(page.picked) + Text("个待处理文件！"));
+  gauge_step = 500 / page.picked;
 }
 
 Tmain_frm::ConversionPage Tmain_frm::IcoToBmpPage() {
-  return {list_clb, ico_queue, ico_picked_, FlatButton4, FlatButton5, FlatButton6};
+  return {list_clb, ico_queue, ico_picked_, FlatButton4, FlatButton5, FlatButton6, ico_unwritten_, ico_skipped_};
 }
 
 Tmain_frm::ConversionPage Tmain_frm::BmpToIcoPage() {
-  return {icolist_clb, bmp_queue, bmp_picked_, FlatButton8, FlatButton9, FlatButton10};
+  return {icolist_clb, bmp_queue, bmp_picked_, FlatButton8, FlatButton9, FlatButton10, bmp_unwritten_,
+          bmp_skipped_};
 }
 
 void Tmain_frm::FlatButton5Click() { PickFiles(*OpenDialog2, IcoToBmpPage()); }
@@ -133,6 +197,7 @@ void Tmain_frm::PickFiles(ui::OpenDialog& dialog, const ConversionPage& page) {
   page.list->addItems(names);
   // Behind the files still waiting: the counts and the step cover all of them.
   page.picked = static_cast<std::int32_t>(page.queue.size());
+  page.unwritten = 0;
   widgets::SetHint(page.list, Text("共有") + QString::number(page.picked) + Text("个待处理文件！"));
   page.start->setEnabled(true);
   gauge_step = 500 / page.picked;
@@ -152,13 +217,16 @@ void Tmain_frm::StartRun(const ConversionPage& page, const std::function<void()>
   page.folder->setEnabled(false);
   // The other page's pick, or an earlier run stopped by an error, may have left another step.
   if (!page.queue.empty()) gauge_step = 500 / static_cast<std::int32_t>(page.queue.size());
+  converting_ = true;
   try {
     convert();
   } catch (...) {
+    converting_ = false;
     page.open->setEnabled(true);
     page.folder->setEnabled(true);
     throw;
   }
+  converting_ = false;
 }
 
 void Tmain_frm::ConvertIcoToBmp() {
@@ -193,18 +261,28 @@ void Tmain_frm::ConvertBmpToIco() {
   const ConversionPage page = BmpToIcoPage();
   for (std::size_t n = bmp_queue.size(); n > 0; --n) {
     const std::string path = bmp_queue.front();
-    if (extract::CountIcons(path) > 0) {
-      // A count without an icon to go with it is a file the extractor cannot use after all.
-      if (const gdi::HICON handle = extract::ExtractIcon(path, 0); handle != gdi::HICON{}) {
-        imaging::TIcon icon;
-        icon.AdoptHandle(handle);
-        Image3->Picture().AssignGraphic(&icon);
-        Image3->Picture().AsIcon().WriteToFile(BmpToIcoTarget(path_edt->text(), path));
+    // A count without an icon to go with it is a file the extractor cannot use after all.
+    const gdi::HICON handle = extract::CountIcons(path) > 0 ? extract::ExtractIcon(path, 0) : gdi::HICON{};
+    if (handle != gdi::HICON{}) {
+      imaging::TIcon icon;
+      icon.AdoptHandle(handle);
+      Image3->Picture().AssignGraphic(&icon);
+      // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
+      const std::string target = BmpToIcoTarget(path_edt->text(), path);
+      if (!fs::FileExists(target) ||
+          services_.confirm.Ask(this, Text("保存文件"), Text("文件同名, 是否覆盖?")) == ui::Answer::Ok) {
+        Image3->Picture().AsIcon().WriteToFile(target);
+      } else {
+        ++bmp_unwritten_;
       }
+    } else {
+      bmp_skipped_.emplace_back(fs::FileNamePart(path));
+      ++bmp_unwritten_;
     }
     FileDone(page, [this] {
-      services_.message.Show(this, Text("完成转换!"));
-      SetCompletionHint(BmpToIcoPage());
+      const ConversionPage done = BmpToIcoPage();
+      services_.message.Show(this, CompletionMessage(done));
+      SetCompletionHint(done);
       FlatGauge1->SetProgress(500);
     });
   }
@@ -222,7 +300,20 @@ void Tmain_frm::FileDone(const ConversionPage& page, const std::function<void()>
 }
 
 void Tmain_frm::SetCompletionHint(const ConversionPage& page) {
-  widgets::SetHint(page.list, Text("已完成") + QString::number(page.picked) + Text("个文件的转换！"));
+  widgets::SetHint(page.list,
+                   Text("已完成") + QString::number(page.picked - page.unwritten) + Text("个文件的转换！"));
+  page.unwritten = 0;
+  page.skipped.clear();
+}
+
+QString Tmain_frm::CompletionMessage(const ConversionPage& page) const {
+  QString text = Text("完成转换!");
+  if (page.skipped.empty()) return text;
+  text += Text("\n以下") + QString::number(page.skipped.size()) + Text("个文件没有转换：");
+  const std::size_t shown = std::min(page.skipped.size(), kSkippedNamesShown);
+  for (std::size_t i = 0; i < shown; ++i) text += QChar('\n') + QString::fromStdString(page.skipped[i]);
+  if (page.skipped.size() > shown) text += Text("\n……");
+  return text;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // What the conversion pages write: names, bytes and pixels of the outputs, and existing outputs.
 #include "platform/byte_order.h"
 #include "resources/embedded.h"
+#include "platform/fs/testing.h"
 #include "tests/app/convert_support.h"
 
 namespace convert_test {
@@ -237,19 +238,37 @@ TEST_F(ConvertTest, EveryIcoIsOneSixteenColourImageOfTheBitmap) {
   EXPECT_EQ(window->Image3->Picture().Graphic()->ClassName(), "TIcon");
 }
 
-TEST_F(ConvertTest, ExistingIcoIsReplacedWithoutAQuestion) {
+TEST_F(ConvertTest, ExistingIcoIsReplacedOnlyAfterOk) {
   const std::string red = Put("one/Cat.bmp", Bmp24([](int, int) { return gdi::RGB(255, 0, 0); }));
   const std::string blue = Put("two/Cat.bmp", Bmp24([](int, int) { return gdi::RGB(0, 0, 255); }));
-  imaging_test::WriteFile((Out() / "Cat.ico").string(), {'o', 'l', 'd'});
+  const std::string target = (Out() / "Cat.ico").string();
+  imaging_test::WriteFile(target, {'o', 'l', 'd'});
+  services.confirm.Script({ui::Answer::Cancel});
+  Pick(4, {red});
+  Start(4);
+  ASSERT_EQ(services.confirm.asked.size(), 1u);
+  EXPECT_EQ(services.confirm.asked[0].owner, window.get());
+  EXPECT_EQ(services.confirm.asked[0].caption, Q("保存文件"));
+  EXPECT_EQ(services.confirm.asked[0].text, Q("文件同名, 是否覆盖?"));
+  EXPECT_EQ(imaging_test::ReadFile(target), (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(window->bmp_queue.empty());
+  EXPECT_EQ(window->FlatGauge1->Progress(), 500);
+  EXPECT_EQ(services.message.shown.back().text, Q("完成转换!")) << "a cancel is no failure";
+  EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成0个文件的转换！"));
+
+  // Two inputs of one name: the first output meets the second input, which asks again.
+  services.confirm.Script({ui::Answer::Ok, ui::Answer::Ok});
+  std::filesystem::remove(target);
   Pick(4, {red, blue});
   Start(4);
-  EXPECT_TRUE(services.confirm.asked.empty());
-  const IcoImage image = ReadSixteenColourIco(imaging_test::ReadFile((Out() / "Cat.ico").string()));
+  EXPECT_EQ(services.confirm.asked.size(), 2u);
+  const IcoImage image = ReadSixteenColourIco(imaging_test::ReadFile(target));
   ASSERT_EQ(image.colors.size(), 1024u);
   EXPECT_EQ(image.Color(7, 7), gdi::RGB(0, 0, 255)) << "the second file's icon";
+  EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成2个文件的转换！"));
 }
 
-TEST_F(ConvertTest, FileWithoutAnIconIsSkippedAndStillCounted) {
+TEST_F(ConvertTest, FilesWithoutAnIconAreNamedInTheCompletionMessage) {
   const Bytes bmp = Bmp24([](int, int) { return gdi::RGB(0, 128, 0); });
   const std::vector<std::string> inputs = {Put("a.bmp", bmp), Put("junk.bmp", Bytes(100, 'j')),
                                            (In() / "missing.bmp").string(), Put("d.bmp", bmp)};
@@ -259,7 +278,64 @@ TEST_F(ConvertTest, FileWithoutAnIconIsSkippedAndStillCounted) {
   EXPECT_TRUE(services.error_report.shown.empty());
   EXPECT_EQ(watch->Progress(), (std::vector<int>{125, 250, 375, 500}));
   EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.ico", "d.ico"}));
-  EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成4个文件的转换！"));
+  ASSERT_EQ(services.message.shown.size(), 1u);
+  EXPECT_EQ(services.message.shown[0].text, Q("完成转换!\n以下2个文件没有转换：\njunk.bmp\nmissing.bmp"));
+  EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成2个文件的转换！"));
+
+  // The next run starts a new account: all written, the designed texts.
+  Pick(4, {inputs[0]});
+  services.confirm.Script({ui::Answer::Ok});
+  Start(4);
+  EXPECT_EQ(services.message.shown.back().text, Q("完成转换!"));
+  EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成1个文件的转换！"));
+}
+
+TEST_F(ConvertTest, MoreThanTenSkippedFilesAreCutShort) {
+  std::vector<std::string> inputs;
+  QString expected = Q("完成转换!\n以下12个文件没有转换：");
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "bad" + std::to_string(i) + ".bmp";
+    inputs.push_back(Put(name, Bytes(10, 'x')));
+    if (i < 10) expected += "\n" + QString::fromStdString(name);
+  }
+  inputs.push_back(Put("good.bmp", Bmp24([](int, int) { return gdi::RGB(0, 0, 0); })));
+  Pick(4, inputs);
+  Start(4);
+  ASSERT_EQ(services.message.shown.size(), 1u);
+  EXPECT_EQ(services.message.shown[0].text, expected + Q("\n……"));
+  EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成1个文件的转换！"));
+}
+
+TEST_F(ConvertTest, FullDiskStopsTheRunAndLosesNothing) {
+  for (int page : {3, 4}) {
+    SCOPED_TRACE(page);
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directory(Out());
+    const std::string ext = page == 3 ? ".BMP" : ".ico";
+    const Bytes old = {'o', 'l', 'd'};
+    imaging_test::WriteFile((Out() / ("Cat" + ext)).string(), old);
+    const Bytes input = page == 3 ? SolidIco(9) : Bmp24([](int, int) { return gdi::RGB(1, 2, 3); });
+    const std::string in_ext = page == 3 ? ".ico" : ".bmp";
+    Pick(page, {Put("Cat" + in_ext, input), Put("New" + in_ext, input)});
+    services.error_report.shown.clear();
+    services.confirm.Script({ui::Answer::Ok, ui::Answer::Cancel});
+    {
+      fs::testing::Fault full(fs::testing::Step::Write, ENOSPC, 50);
+      Start(page);  // replacing Cat: OK, then the disk is full
+      ASSERT_EQ(services.error_report.shown.size(), 1u);
+      EXPECT_EQ(services.error_report.shown[0].text, Q("Stream write error."));
+      EXPECT_EQ(imaging_test::ReadFile((Out() / ("Cat" + ext)).string()), old);
+      EXPECT_EQ(Page(page).queue->size(), 2u);
+      Start(page);  // Cat cancelled this time; New meets the full disk at a new name
+      EXPECT_EQ(services.error_report.shown.size(), 2u);
+      EXPECT_EQ(OutputNames(), std::vector<std::string>{"Cat" + ext}) << "no piece of New, no temporary file";
+      EXPECT_EQ(Page(page).queue->size(), 1u);
+    }
+    Start(page);
+    EXPECT_EQ(services.error_report.shown.size(), 2u);
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"Cat" + ext, "New" + ext}));
+    EXPECT_EQ(imaging_test::ReadFile((Out() / ("Cat" + ext)).string()), old);
+  }
 }
 
 }  // namespace

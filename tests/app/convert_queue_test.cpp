@@ -1,4 +1,5 @@
 // Pages 3 and 4: the controls, picking files, the queue, the gauge, completion and a stopped run.
+#include <QAction>
 #include <cstdlib>
 #include <fstream>
 
@@ -357,6 +358,84 @@ TEST_F(ConvertTest, MissingTargetFolderFailsAtTheFirstFileWithTheJoinedPath) {
     EXPECT_EQ(Page(c.page).queue->size(), 3u);
     ExpectButtons(c.page, true, true, true);
   }
+}
+
+QAction* ListAction(QWidget* list, const char* text) {
+  for (QAction* action : list->actions()) {
+    if (action->text() == Q(text)) return action;
+  }
+  ADD_FAILURE() << "no action " << text;
+  return nullptr;
+}
+
+TEST_F(ConvertTest, DeleteKeyAndListMenuTakeFilesOutOfTheQueue) {
+  for (int page : {3, 4}) {
+    SCOPED_TRACE(page);
+    const std::string ext = page == 3 ? ".ico" : ".bmp";
+    const Bytes bytes = page == 3 ? SolidIco() : Bmp24([](int, int) { return gdi::RGB(0, 0, 0); });
+    std::vector<std::string> inputs;
+    for (const char* name : {"a", "b", "c", "d"}) inputs.push_back(Put(name + ext, bytes));
+    Pick(page, inputs);
+    widgets::FlatListBox* list = Page(page).list;
+    EXPECT_EQ(list->contextMenuPolicy(), Qt::ActionsContextMenu);
+    ASSERT_EQ(list->actions().size(), 2);
+
+    list->item(1)->setSelected(true);
+    list->item(3)->setSelected(true);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(*Page(page).queue, (std::deque<std::string>{inputs[0], inputs[2]}));
+    EXPECT_EQ(Rows(page), (QStringList{Q("a") + QString::fromStdString(ext), Q("c") + QString::fromStdString(ext)}));
+    EXPECT_EQ(widgets::Hint(list), Q("共有2个待处理文件！"));
+    ExpectButtons(page, true, true, true);
+
+    list->clearSelection();
+    ListAction(list, "移除")->trigger();  // nothing selected: nothing goes
+    EXPECT_EQ(Page(page).queue->size(), 2u);
+
+    ListAction(list, "清空")->trigger();
+    EXPECT_TRUE(Page(page).queue->empty());
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(widgets::Hint(list), QString());
+    ExpectButtons(page, false, true, true);
+  }
+}
+
+TEST_F(ConvertTest, FileThatStoppedTheRunCanBeRemovedAndTheRestConverted) {
+  const std::string bad = Put("bad.ico", Bytes(40, 7));
+  const std::string good = Put("good.ico", SolidIco());
+  Pick(3, {bad, good});
+  Start(3);
+  ASSERT_EQ(services.error_report.shown.size(), 1u);
+  Start(3);
+  ASSERT_EQ(services.error_report.shown.size(), 2u) << "it stays first";
+  window->list_clb->item(0)->setSelected(true);
+  ListAction(window->list_clb, "移除")->trigger();
+  EXPECT_EQ(window->ico_queue, std::deque<std::string>{good});
+  EXPECT_EQ(widgets::Hint(window->list_clb), Q("共有1个待处理文件！"));
+  Start(3);
+  EXPECT_EQ(services.error_report.shown.size(), 2u);
+  EXPECT_EQ(OutputNames(), std::vector<std::string>{"good.BMP"});
+  EXPECT_EQ(widgets::Hint(window->list_clb), Q("已完成1个文件的转换！"));
+}
+
+TEST_F(ConvertTest, NothingIsRemovedWhileARunIsGoing) {
+  const std::string a = Put("a.ico", SolidIco());
+  const std::string b = Put("b.ico", SolidIco());
+  imaging_test::WriteFile((Out() / "a.BMP").string(), {'o'});
+  Pick(3, {a, b});
+  // The overwrite question is the one moment of a run where the window takes input.
+  services.confirm.SetWhileOpen([this] {
+    window->list_clb->selectAll();
+    QTest::keyClick(window->list_clb, Qt::Key_Delete);
+    ListAction(window->list_clb, "移除")->trigger();
+    ListAction(window->list_clb, "清空")->trigger();
+    EXPECT_EQ(window->ico_queue.size(), 2u);
+  });
+  services.confirm.Script({ui::Answer::Ok});
+  Start(3);
+  EXPECT_TRUE(services.error_report.shown.empty());
+  EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.BMP", "b.BMP"}));
+  EXPECT_EQ(widgets::Hint(window->list_clb), Q("已完成2个文件的转换！"));
 }
 
 }  // namespace
