@@ -52,11 +52,15 @@ const std::filesystem::path& Folder() {
     if (!::mkdtemp(pattern.data())) std::abort();
     const pid_t child = ::fork();
     if (child == 0) {
-      for (const auto& [name, sample] : kSamples) {
-        const Bytes bytes = Library(sample.groups, sample.padding);
+      const auto write = [&](const std::string& name, const Bytes& bytes) {
         std::ofstream(pattern + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                                     std::streamsize(bytes.size()));
-      }
+      };
+      for (const auto& [name, sample] : kSamples) write(name, Library(sample.groups, sample.padding));
+      // Hostile shapes: the most sections a file can list, each language entry looked up among them;
+      // a PNG entry inflating to 1 GiB past its rows.
+      write("sections65k_languages100k", HostilePe(65534, 100000, false));
+      write("png_inflating_1GiB", IcoFile({Entry{32, 32, 32, 0, OverlongPng(32, 0xFF336699u, 1ull << 30)}}));
       ::_exit(0);
     }
     int status = 0;
@@ -101,5 +105,9 @@ BENCHMARK_CAPTURE(BM_CountAndExtractAll, groups50, std::string("groups50"))->Uni
 BENCHMARK_CAPTURE(BM_CountAndExtractAll, groups500, std::string("groups500"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CountAndExtractAll, groups10_3MB, std::string("groups10_3MB"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CountAndExtractAll, groups10_30MB, std::string("groups10_30MB"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountAndExtractAll, sections65k_languages100k, std::string("sections65k_languages100k"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CountAndExtractAll, png_inflating_1GiB, std::string("png_inflating_1GiB"))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -69,7 +69,12 @@ int main(int argc, char** argv) {
                   Write(folder, "icon.ico",
                         IcoFile({Entry{16, 16, 4, 0, FourBitImage(16)}, Entry{16, 16, 32, 0, SolidPng(16, 16, 0xFF0000FFu)}})) &&
                   Write(folder, "png.ico", IcoFile({Entry{8, 8, 32, 0, SolidPng(8, 8, 0x7F123456u)}})) &&
-                  Write(folder, "picture8.bmp", Bitmap(8)) && Write(folder, "picture24.bmp", Bitmap(24));
+                  Write(folder, "picture8.bmp", Bitmap(8)) && Write(folder, "picture24.bmp", Bitmap(24)) &&
+                  // Small forms of hostile shapes: many sections, language entries sharing one data
+                  // entry, a PNG whose data inflates far past its rows.
+                  Write(folder, "sections.dll", HostilePe(100, 20, false)) &&
+                  Write(folder, "shared_entries.dll", HostilePe(0, 100, true)) &&
+                  Write(folder, "overlong_png.ico", IcoFile({Entry{8, 8, 32, 0, OverlongPng(8, 0xFF102030u, 1 << 20)}}));
   if (!ok) std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
   return ok ? 0 : 1;
 }

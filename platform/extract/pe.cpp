@@ -24,7 +24,8 @@ struct Section {
   std::uint64_t file_offset = 0;
 };
 
-// Maps relative virtual addresses through the section table to file offsets.
+// Maps relative virtual addresses through the section table to file offsets. The sections are
+// sorted by address and do not overlap, so one is found by binary search.
 class AddressMap {
  public:
   explicit AddressMap(std::vector<Section> sections) : sections_(std::move(sections)) {}
@@ -42,9 +43,11 @@ class AddressMap {
 
  private:
   const Section* Containing(std::uint32_t address) const {
-    for (const Section& s : sections_)
-      if (address >= s.address && address - s.address < s.length) return &s;
-    return nullptr;
+    const auto after = std::upper_bound(sections_.begin(), sections_.end(), address,
+                                        [](std::uint32_t a, const Section& s) { return a < s.address; });
+    if (after == sections_.begin()) return nullptr;
+    const Section& s = *(after - 1);
+    return address - s.address < s.length ? &s : nullptr;
   }
   std::vector<Section> sections_;
 };
@@ -61,6 +64,11 @@ std::optional<AddressMap> ReadSections(Reader& reader, std::uint64_t at, std::ui
     s.length = raw_offset < reader.Size() ? std::uint32_t(std::min<std::uint64_t>(s.length, reader.Size() - raw_offset)) : 0;
     if (std::uint64_t(s.address) + s.length > 0x100000000ull) s.length = std::uint32_t(0x100000000ull - s.address);
     if (s.length != 0) sections.push_back(s);
+  }
+  std::sort(sections.begin(), sections.end(), [](const Section& a, const Section& b) { return a.address < b.address; });
+  // Sections that overlap would give one address two meanings; no loader takes such a file.
+  for (std::size_t i = 1; i < sections.size(); ++i) {
+    if (std::uint64_t(sections[i - 1].address) + sections[i - 1].length > sections[i].address) return std::nullopt;
   }
   return AddressMap(std::move(sections));
 }
@@ -99,8 +107,11 @@ class DirectoryWalk {
     return entries;
   }
 
-  // The file range of a data entry's resource; an empty range when it is outside the file.
+  // The file range of a data entry's resource; an empty range when it is outside the file. A tree
+  // has no more data entries than its directory can hold: entries that share one to go past that
+  // refuse the file, so the work stays linear in the directory's length.
   std::optional<Range> Data(std::uint32_t offset) {
+    if (++data_visits_ > length_ / kDataEntrySize) return std::nullopt;
     std::uint8_t entry[kDataEntrySize];
     if (!Fits(length_, offset, kDataEntrySize) || !reader_.Read(base_ + offset, entry)) return std::nullopt;
     const std::uint32_t address = LoadLE32(entry, 0), size = LoadLE32(entry, 4);
@@ -115,6 +126,7 @@ class DirectoryWalk {
   const AddressMap& map_;
   std::unordered_set<std::uint32_t> visited_;
   std::uint64_t tables_size_ = 0;  // of the tables read so far
+  std::uint64_t data_visits_ = 0;
 };
 
 // Name level, then language level whose entries must be data: a table there would be a fourth level.

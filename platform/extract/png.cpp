@@ -14,16 +14,34 @@ namespace {
 constexpr png_alloc_size_t kChunkMemoryLimit = 1 << 20;
 constexpr png_uint_32 kChunkCountLimit = 128;
 
+// After the last row libpng inflates whatever compressed data follows, which a hostile file makes
+// a gigabyte long. A sound file has only the end of its stream and a checksum left by then.
+constexpr std::size_t kReadAfterRows = 4096;
+
 struct Input {
   ByteSpan bytes;
   std::size_t at = 0;
+  png_uint_32 rows = 0;  // the image's height once its rows are being read
+  std::size_t after_rows = kReadAfterRows;
+  bool rows_complete = false;  // reading stopped after every row had been read
 };
+
+bool RowsDone(png_structp png, png_uint_32 rows) {
+  return rows != 0 && (png_get_current_pass_number(png) >= 7 || png_get_current_row_number(png) >= rows);
+}
 
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
 void OnRead(png_structp png, png_bytep out, png_size_t length) {
   auto* input = static_cast<Input*>(png_get_io_ptr(png));
+  if (RowsDone(png, input->rows)) {
+    if (length > input->after_rows) {
+      input->rows_complete = true;
+      png_error(png, "rows complete");
+    }
+    input->after_rows -= length;
+  }
   if (!Fits(input->bytes.size(), input->at, length)) png_error(png, "truncated");
   std::memcpy(out, input->bytes.data() + input->at, length);
   input->at += length;
@@ -69,8 +87,9 @@ bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* widt
   return png_get_rowbytes(png, info) == std::size_t(*width) * 4;
 }
 
-bool ReadRows(png_structp png, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
+bool ReadRows(png_structp png, Input* input, png_uint_32 height, png_bytepp rows) {
+  input->rows = height;
+  if (setjmp(png_jmpbuf(png))) return input->rows_complete;
   png_read_image(png, rows);
   return true;
 }
@@ -93,7 +112,7 @@ std::optional<Image> DecodePng(ByteSpan bytes) {
   image.bgra.resize(std::size_t(width) * height * 4);
   std::vector<png_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.bgra.data() + std::size_t(y) * width * 4;
-  if (!ReadRows(read.png(), rows.data())) return std::nullopt;
+  if (!ReadRows(read.png(), &input, height, rows.data())) return std::nullopt;
   image.mask.resize(std::size_t(width) * height);
   for (std::size_t i = 0; i < image.mask.size(); ++i) image.mask[i] = image.bgra[4 * i + 3] == 0 ? 255 : 0;
   return image;

@@ -157,6 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.header + 20, 0xFFFF); }); }},
         RefusedFile{"OptionalHeaderTooSmall",
                     [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.header + 20, 100); }); }},
+        RefusedFile{"SectionsOverlap", [] {
+                      return BrokenPe([](PeParts& p) {
+                        Patch32(p.file.bytes, p.file.sections + 12, p.file.directory_address - 0x100);
+                      });
+                    }},
+        RefusedFile{"MoreDataEntriesThanTheDirectoryHolds", [] { return HostilePe(0, 2000, true); }},
         RefusedFile{"UnknownOptionalHeader",
                     [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.optional_header, 0x107); }); }},
         RefusedFile{"TooFewDataDirectories",
@@ -365,6 +371,42 @@ TEST(HostileTest, IndexesPastTheCountGiveNoHandle) {
     ASSERT_EQ(file.Count(), 1u);
     EXPECT_FALSE(file.Extract(1));
     EXPECT_FALSE(file.Extract(0xFFFFFFFFu));
+  }
+  EXPECT_EQ(gdi::testing::LiveObjects(), live);
+}
+
+// The section lookup must find the resources wherever the table lists them, among thousands.
+TEST(HostileTest, ManySectionsAndLanguagesStillGiveTheIcon) {
+  const std::size_t live = gdi::testing::LiveObjects();
+  for (const auto& [sections, languages] : {std::pair<std::size_t, std::size_t>{3000, 1000}, {0, 1}, {65534, 2}}) {
+    SCOPED_TRACE(sections);
+    const Bytes bytes = HostilePe(sections, languages, false);
+    const ExactBytes exact(bytes);
+    const extract::MemoryFile file(exact.span());
+    ASSERT_EQ(file.Count(), 1u);
+    const IconOwner icon(file.Extract(0));
+    ASSERT_TRUE(icon.get());
+    EXPECT_GT(ReadIcon(icon.get()).width, 0);
+  }
+  EXPECT_EQ(gdi::testing::LiveObjects(), live);
+}
+
+// Reading stops once the rows are read: a file that goes on far past them, even one cut short
+// there, gives its image.
+TEST(HostileTest, PngIsInflatedOnlyAsFarAsItsRows) {
+  const std::size_t live = gdi::testing::LiveObjects();
+  const Bytes whole = OverlongPng(32, 0xFF2040C0u, 1 << 20);
+  const Bytes cut = OverlongPng(32, 0xFF2040C0u, 32u << 20, 20000);
+  for (const Bytes* png : {&whole, &cut}) {
+    const Bytes bytes = IcoWithImage(*png);
+    const ExactBytes exact(bytes);
+    const extract::MemoryFile file(exact.span());
+    ASSERT_EQ(file.Count(), 1u);
+    const IconOwner icon(file.Extract(0));
+    ASSERT_TRUE(icon.get());
+    const IconPixels pixels = ReadIcon(icon.get());
+    EXPECT_EQ(pixels.width, 32);
+    EXPECT_EQ(pixels.At(31, 31) & 0xFFFFFF, 0x2040C0u);
   }
   EXPECT_EQ(gdi::testing::LiveObjects(), live);
 }

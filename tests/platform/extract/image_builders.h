@@ -3,7 +3,9 @@
 #pragma once
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -204,6 +206,62 @@ inline Bytes SolidPng(int width, int height, std::uint32_t argb) {
   png.height = height;
   png.sample = [=](int, int, int c) { return (argb >> (c == 3 ? 24 : 16 - 8 * c)) & 0xFF; };
   return PngBytes(png);
+}
+
+// An 8-bit RGBA PNG of one colour whose one IDAT chunk inflates to the rows and then `extra`
+// more zero bytes, as a file that costs far more to inflate than its image needs. With `keep`
+// the file ends after that many bytes of the chunk's data (its length still names all of it).
+inline Bytes OverlongPng(int side, std::uint32_t argb, std::uint64_t extra, std::size_t keep = 0) {
+  const auto big_endian = [](Bytes& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+  };
+  const auto chunk = [&](Bytes& out, const char* type, const Bytes& data, std::size_t cut) {
+    big_endian(out, std::uint32_t(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    const std::uint32_t crc = std::uint32_t(crc32(0, typed.data(), uInt(typed.size())));
+    out.insert(out.end(), typed.begin(), typed.begin() + std::ptrdiff_t(cut ? 4 + cut : typed.size()));
+    if (!cut) big_endian(out, crc);
+  };
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes header;
+  big_endian(header, std::uint32_t(side));
+  big_endian(header, std::uint32_t(side));
+  header.insert(header.end(), {8, 6, 0, 0, 0});
+  chunk(out, "IHDR", header, 0);
+
+  Bytes rows;
+  for (int y = 0; y < side; ++y) {
+    rows.push_back(0);  // no filter
+    for (int x = 0; x < side; ++x)
+      rows.insert(rows.end(), {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb), std::uint8_t(argb >> 24)});
+  }
+  z_stream z{};
+  if (deflateInit(&z, 9) != Z_OK) std::abort();
+  Bytes compressed;
+  const Bytes zeros(1 << 16, 0);
+  std::uint8_t buffer[1 << 16];
+  const auto feed = [&](const std::uint8_t* data, std::size_t size, int flush) {
+    z.next_in = const_cast<std::uint8_t*>(data);
+    z.avail_in = uInt(size);
+    do {
+      z.next_out = buffer;
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      compressed.insert(compressed.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+    } while (z.avail_out == 0);
+  };
+  feed(rows.data(), rows.size(), Z_NO_FLUSH);
+  for (std::uint64_t left = extra; left > 0;) {
+    const std::size_t piece = std::size_t(std::min<std::uint64_t>(left, zeros.size()));
+    feed(zeros.data(), piece, Z_NO_FLUSH);
+    left -= piece;
+  }
+  feed(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+  chunk(out, "IDAT", compressed, keep);
+  if (!keep) chunk(out, "IEND", {}, 0);
+  return out;
 }
 
 // One image of an icon as its directory lists it; a side of 256 is stored as 0.

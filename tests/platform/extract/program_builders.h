@@ -230,6 +230,91 @@ inline void Add(std::vector<Resource>& to, std::vector<Resource> more) {
   for (Resource& r : more) to.push_back(std::move(r));
 }
 
+// A PE32 with one icon group whose image is listed under `languages` language entries, and
+// `extra_sections` sections besides the resources. The resource section comes last in the table
+// but lowest in address, so that a lookup has to search the whole table. The language entries
+// point at one shared data entry when `shared_entry`, else each at its own (all at the same bytes).
+inline Bytes HostilePe(std::size_t extra_sections, std::size_t languages, bool shared_entry) {
+  using pe_detail::Align;
+  const Bytes image = [] {
+    Dib dib;
+    dib.width = dib.height = 16;
+    dib.bpp = 4;
+    for (std::uint32_t i = 0; i < 16; ++i) dib.table.push_back(i * 0x111111u);
+    dib.pixel = [](int x, int y) { return std::uint32_t(x ^ y) % 16; };
+    return IconImage(dib);
+  }();
+  const Bytes group = GroupDirectory({Entry{16, 16, 4, 1, image}});
+
+  // Directory: root, two name tables, two language tables, data entries, then the data.
+  const std::size_t icon_names = 32, group_names = 56, icon_languages = 80;
+  const std::size_t group_languages = icon_languages + 16 + 8 * languages;
+  const std::size_t entries = group_languages + 24;
+  const std::size_t icon_entries = shared_entry ? 1 : languages;
+  const std::size_t group_entry = entries + 16 * icon_entries;
+  const std::size_t image_at = Align(group_entry + 16, 8), group_at = Align(image_at + image.size(), 8);
+  const std::size_t directory_size = group_at + group.size();
+
+  const std::uint32_t rsrc_va = 0x1000;
+  const std::size_t section_count = extra_sections + 1;
+  const std::size_t headers = Align(0x40 + 24 + 224 + 40 * section_count, 0x200);
+  Bytes out(0x40, 0);
+  out[0] = 'M';
+  out[1] = 'Z';
+  Patch32(out, 0x3C, 0x40);
+  out.insert(out.end(), {'P', 'E', 0, 0});
+  Put16(out, 0x14C);
+  Put16(out, std::uint32_t(section_count));
+  for (int i = 0; i < 3; ++i) Put32(out, 0);
+  Put16(out, 224);
+  Put16(out, 0x2102);
+  Bytes optional(224, 0);
+  Patch16(optional, 0, 0x10B);
+  Patch32(optional, 92, 16);
+  Patch32(optional, 92 + 4 + 16, rsrc_va);
+  Patch32(optional, 92 + 4 + 20, std::uint32_t(directory_size));
+  Append(out, optional);
+  const std::uint32_t rsrc_span = std::uint32_t(Align(directory_size, 0x1000));
+  // The other sections all map the first bytes of the file, above the resources.
+  for (std::size_t i = 0; i < extra_sections; ++i)
+    pe_detail::PutSection(out, ".x", 0x200, std::uint32_t(rsrc_va + rsrc_span + 0x1000 * i), 0x200, 0);
+  pe_detail::PutSection(out, ".rsrc", std::uint32_t(directory_size), rsrc_va, std::uint32_t(directory_size),
+                        std::uint32_t(headers));
+  out.resize(headers, 0);
+
+  Bytes dir(directory_size, 0);
+  const auto table = [&](std::size_t at, std::size_t count) { Patch16(dir, at + 14, std::uint32_t(count)); };
+  table(0, 2);
+  Patch32(dir, 16, kIconType);
+  Patch32(dir, 20, std::uint32_t(0x80000000u | icon_names));
+  Patch32(dir, 24, kGroupIconType);
+  Patch32(dir, 28, std::uint32_t(0x80000000u | group_names));
+  table(icon_names, 1);
+  Patch32(dir, icon_names + 16, 1);
+  Patch32(dir, icon_names + 20, std::uint32_t(0x80000000u | icon_languages));
+  table(group_names, 1);
+  Patch32(dir, group_names + 16, 1);
+  Patch32(dir, group_names + 20, std::uint32_t(0x80000000u | group_languages));
+  table(icon_languages, languages);
+  for (std::size_t i = 0; i < languages; ++i) {
+    Patch32(dir, icon_languages + 16 + 8 * i, std::uint32_t(0x400 + i % 0x400));
+    Patch32(dir, icon_languages + 20 + 8 * i, std::uint32_t(entries + (shared_entry ? 0 : 16 * i)));
+  }
+  for (std::size_t i = 0; i < icon_entries; ++i) {
+    Patch32(dir, entries + 16 * i, std::uint32_t(rsrc_va + image_at));
+    Patch32(dir, entries + 16 * i + 4, std::uint32_t(image.size()));
+  }
+  table(group_languages, 1);
+  Patch32(dir, group_languages + 16, 0x409);
+  Patch32(dir, group_languages + 20, std::uint32_t(group_entry));
+  Patch32(dir, group_entry, std::uint32_t(rsrc_va + group_at));
+  Patch32(dir, group_entry + 4, std::uint32_t(group.size()));
+  std::copy(image.begin(), image.end(), dir.begin() + std::ptrdiff_t(image_at));
+  std::copy(group.begin(), group.end(), dir.begin() + std::ptrdiff_t(group_at));
+  Append(out, dir);
+  return out;
+}
+
 constexpr std::uint16_t kNeIconType = 0x8003;
 constexpr std::uint16_t kNeGroupIconType = 0x800E;
 
