@@ -40,7 +40,8 @@ widgets::FlatPanel* Panel(QWidget* parent, int left, int top, int width, int hei
 Topen_frm::Topen_frm(Tmain_frm& owner, ui::Services services, const QString& root)
     : QWidget(&owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       owner_(owner),
-      services_(services) {
+      services_(services),
+      target_(owner.chooser_target) {
   setWindowTitle(Text("保存路径选择窗口"));
   setFixedSize(233, 188);
   QPalette face = palette();
@@ -134,9 +135,9 @@ void Topen_frm::Close() {
 }
 
 void Topen_frm::WriteTarget(const QString& text) {
-  if (owner_.chooser_target == 1) {
+  if (target_ == 1) {
     owner_.path_lab->setText(text);
-  } else if (owner_.chooser_target == 2) {
+  } else if (target_ == 2) {
     owner_.path_edt->setText(text);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 #include "desktop/ui/services.h"
@@ -19,7 +20,8 @@ class Tmain_frm;
 
 class Topen_frm final : public QWidget {
  public:
-  // A new chooser owned by `owner`, whose `chooser_target` says which field done and cancel write.
+  // A new chooser owned by `owner`, whose `chooser_target` now says which field done and cancel
+  // write; later openings from the other page do not change that.
   // `root` is the top of the tree. The chooser stays hidden until it is shown.
   Topen_frm(Tmain_frm& owner, ui::Services services, const QString& root);
 
@@ -63,6 +65,7 @@ class Topen_frm final : public QWidget {
 
   Tmain_frm& owner_;
   ui::Services services_;
+  std::int32_t target_;  // the owner's chooser_target when this chooser was opened
   bool closed_ = false;
 };
 

@@ -97,6 +97,23 @@ TEST_F(ChooserTest, DoneWritesTheSelectedFolderIntoTheOpeningPagesFieldAlone) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(ChooserTest, TwoOpenChoosersEachWriteTheFieldOfThePageThatOpenedThem) {
+  app::Topen_frm* for_page3 = Open(3);
+  ASSERT_NE(for_page3, nullptr);
+  // The main window comes back from the tray while the first chooser is still open.
+  window->show();
+  app::Topen_frm* for_page4 = Open(4);
+  ASSERT_NE(for_page4, nullptr);
+  for_page3->AHMExplorerTree1->SetDirectory(Path("Icons"));
+  for_page4->AHMExplorerTree1->SetDirectory(Path("Icons Out"));
+  Click(for_page3->FlatSpeedButton1);
+  EXPECT_EQ(S(window->path_lab->text()), S(Form("Icons")));
+  EXPECT_EQ(S(window->path_edt->text()), S(Default()));
+  Click(for_page4->FlatSpeedButton1);
+  EXPECT_EQ(S(window->path_lab->text()), S(Form("Icons")));
+  EXPECT_EQ(S(window->path_edt->text()), S(Form("Icons Out")));
+}
+
 TEST_F(ChooserTest, DoneAtTheRootOfTheFileSystemWritesTheRoot) {
   window->chooser_root = QStringLiteral("/");
   app::Topen_frm* chooser = Open(3);
