@@ -4,17 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileIconProvider>
-#include <QFileSystemModel>
+#include <QAbstractFileIconProvider>
 #include <QHash>
 #include <QIcon>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStyle>
-#include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,16 +34,7 @@ QString Join(const QString& folder, const QString& name) {
   return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-// The folder holding `root` ("" above "/", which the model keeps as its one drive).
-QString ParentOf(const QString& root) { return root == u"/" ? QString() : QFileInfo(root).path(); }
 QString NameOf(const QString& root) { return root == u"/" ? root : QFileInfo(root).fileName(); }
-
-// Whether `path` lies above `root` (the model's invisible top is "").
-bool IsAbove(const QString& path, const QString& root) {
-  if (path.isEmpty()) return true;
-  if (root == u"/") return false;
-  return path == u"/" || root.startsWith(path + u'/');
-}
 
 bool IsInside(const QString& path, const QString& root) {
   return root == u"/" || path == root || path.startsWith(root + u'/');
@@ -93,153 +88,283 @@ class FolderIcons final : public QFileIconProvider {
 
 }  // namespace
 
-// Qt's file-system model, folders only, that tells whether a folder holds a folder before it is
-// listed: the answer is looked for on a thread of its own so that a large folder keeps the window
-// responsive, and expand buttons appear as the answers come in.
-class FolderModel final : public QFileSystemModel {
+namespace testing {
+namespace {
+std::mutex gate_mutex;
+std::function<void(const QString&)> gate;
+}  // namespace
+
+void SetFolderReadGate(std::function<void(const QString& path)> read_gate) {
+  std::lock_guard lock(gate_mutex);
+  gate = std::move(read_gate);
+}
+}  // namespace testing
+
+namespace {
+
+constexpr int kProbeThreads = 8;
+constexpr std::chrono::milliseconds kProbePatience{500};
+
+void PassGate(const QString& path) {
+  std::function<void(const QString&)> gate;
+  {
+    std::lock_guard lock(testing::gate_mutex);
+    gate = testing::gate;
+  }
+  if (gate) gate(path);
+}
+
+}  // namespace
+
+// The folders below one root, read from the file system as they are opened. Every read (listing a
+// folder, or looking whether it holds a folder, for its expand button) runs on a thread of its
+// own, so that a folder that never answers (a hung network mount) holds up neither the window nor
+// any other folder; the model never waits for a read, and an answer that comes after the model is
+// gone is dropped.
+class FolderModel final : public QAbstractItemModel {
  public:
   FolderModel(const QString& root, QAbstractFileIconProvider* icons, QObject* parent)
-      : QFileSystemModel(parent), root_(root) {
-    setIconProvider(icons);
-    setOptions(DontResolveSymlinks);  // paths stay as the tree spells them
-    setReadOnly(true);
-    // No QDir::System: on Linux that would bring in sockets, devices and broken links.
-    setFilter(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    pool_.setMaxThreadCount(1);
-    connect(this, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) { Loaded(path); });
-    setRootPath(root_);
+      : QAbstractItemModel(parent), icons_(icons), mailbox_(std::make_shared<Mailbox>()) {
+    mailbox_->model = this;
+    retry_.setSingleShot(true);
+    retry_.setInterval(kProbePatience / 2);
+    connect(&retry_, &QTimer::timeout, this, [this] { StartProbes(); });
+    top_.children.push_back(std::make_unique<Node>(NameOf(root), root, &top_));
   }
 
   ~FolderModel() override {
-    {
-      std::lock_guard lock(probes_.mutex);
-      probes_.stopped = true;
-      probes_.paths.clear();
-    }
-    pool_.waitForDone();
+    std::lock_guard lock(mailbox_->mutex);
+    mailbox_->model = nullptr;
+  }
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+    const Node* node = NodeOf(parent);
+    if (column != 0 || row < 0 || std::size_t(row) >= node->children.size()) return {};
+    return createIndex(row, 0, node->children[std::size_t(row)].get());
+  }
+  QModelIndex parent(const QModelIndex& child) const override {
+    if (!child.isValid()) return {};
+    return IndexOf(NodeOf(child)->parent);
+  }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.column() > 0 ? 0 : int(NodeOf(parent)->children.size());
+  }
+  int columnCount(const QModelIndex& = {}) const override { return 1; }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid()) return {};
+    const Node* node = NodeOf(index);
+    if (role == Qt::DisplayRole) return node->name;
+    // By kind, not by looking at the folder: that would read it on this thread.
+    if (role == Qt::DecorationRole)
+      return icons_->icon(node->path == u"/" ? QAbstractFileIconProvider::Drive : QAbstractFileIconProvider::Folder);
+    return {};
   }
 
   bool hasChildren(const QModelIndex& parent) const override {
     if (!parent.isValid()) return true;
-    if (parent.column() > 0 || !isDir(parent)) return false;
-    if (rowCount(parent) > 0) return true;
-    const QString path = filePath(parent);
-    if (IsAbove(path, root_)) return true;
-    const auto known = holds_.constFind(path);
-    if (known != holds_.cend()) return known.value();
-    Probe(path);
+    Node* node = NodeOf(parent);
+    if (!node->children.empty()) return true;
+    if (node->state == Node::Listed) return false;
+    if (node->holds) return *node->holds;
+    Probe(node);
     return false;
   }
 
-  // Above the root nothing is listed: the tree shows the root alone.
   bool canFetchMore(const QModelIndex& parent) const override {
-    return !IsAbove(filePath(parent), root_) && QFileSystemModel::canFetchMore(parent);
+    return parent.isValid() && NodeOf(parent)->state == Node::NotListed;
   }
 
   void fetchMore(const QModelIndex& parent) override {
     if (!canFetchMore(parent)) return;
-    listing_.insert(filePath(parent));
+    Node* node = NodeOf(parent);
+    node->state = Node::Listing;
+    ++listing_;
     if (on_listing_changed) on_listing_changed();
-    QFileSystemModel::fetchMore(parent);
+    Read(node->path, [](const QString& path) {
+      std::vector<std::string> names;
+      fs::ListFolders(Encoded(path), names);
+      QStringList folders;
+      for (const std::string& name : names) folders.push_back(QFile::decodeName(QByteArray::fromStdString(name)));
+      return folders;
+    }, &FolderModel::Listed);
   }
 
-  bool Listing() const { return !listing_.isEmpty(); }
-  bool Probing() const { return waiting_ > 0; }
+  QString filePath(const QModelIndex& index) const { return index.isValid() ? NodeOf(index)->path : QString(); }
+  QString fileName(const QModelIndex& index) const { return index.isValid() ? NodeOf(index)->name : QString(); }
+
+  // The node of the folder at `path` (absolute, inside the root), made with those above it when
+  // their folders have not been listed yet; their listings fill in the rest.
+  QModelIndex NodeFor(const QString& path) {
+    Node* node = top_.children.front().get();
+    if (!IsInside(path, node->path)) return {};
+    for (const QString& part : path.mid(node->path.size()).split(u'/', Qt::SkipEmptyParts)) {
+      Node* child = Child(node, part);
+      if (child == nullptr) child = Insert(node, part);
+      node = child;
+    }
+    return IndexOf(node);
+  }
+
+  bool Listing() const { return listing_ > 0; }
+  bool Probing() const { return probing_ > 0; }
 
   std::function<void()> on_listing_changed;
   std::function<void(const QString&)> on_loaded;
 
  private:
-  using Answers = std::vector<std::pair<QString, bool>>;
+  struct Node {
+    Node(QString name, QString path, Node* parent) : name(std::move(name)), path(std::move(path)), parent(parent) {}
+    QString name;
+    QString path;
+    Node* parent = nullptr;
+    std::vector<std::unique_ptr<Node>> children;
+    enum State { NotListed, Listing, Listed } state = NotListed;
+    std::optional<bool> holds;  // whether it holds a folder, once known
+    bool probing = false;
+  };
 
-  void Probe(const QString& path) const {
-    if (asked_.contains(path)) return;
-    asked_.insert(path);
-    ++waiting_;
-    std::lock_guard lock(probes_.mutex);
-    probes_.paths.push_back(path);
-    if (probes_.running) return;
-    probes_.running = true;
-    auto* self = const_cast<FolderModel*>(this);
-    pool_.start([self] { self->Work(); });
+  // What a reading thread hands its answer to; the model lets go of it when it goes.
+  struct Mailbox {
+    std::mutex mutex;
+    FolderModel* model = nullptr;
+  };
+
+  using Reader = QStringList (*)(const QString& path);
+  using Delivery = void (FolderModel::*)(const QString& path, QStringList answer);
+  // Runs `read` on a thread of its own and hands its answer to `deliver` on the window's thread.
+  void Read(const QString& path, Reader read, Delivery deliver) const;
+
+  Node* NodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : const_cast<Node*>(&top_);
   }
-
-  // On the probe thread: answers in batches, so that a folder of many folders is not one event each.
-  void Work() {
-    Answers batch;
-    while (true) {
-      QString path;
-      {
-        std::lock_guard lock(probes_.mutex);
-        if (probes_.stopped || probes_.paths.empty()) {
-          probes_.running = false;
-          break;
-        }
-        path = probes_.paths.front();
-        probes_.paths.pop_front();
-      }
-      batch.emplace_back(path, fs::HoldsFolder(Encoded(path)));
-      bool more;
-      {
-        std::lock_guard lock(probes_.mutex);
-        more = !probes_.paths.empty() && !probes_.stopped;
-      }
-      if (!more || batch.size() >= 64) {
-        // The destructor waits for this thread, so the model is there to receive the answers.
-        QMetaObject::invokeMethod(this, [this, answers = std::move(batch)] { Answer(answers); },
-                                  Qt::QueuedConnection);
-        batch.clear();
-      }
+  QModelIndex IndexOf(const Node* node) const {
+    if (node == nullptr || node == &top_) return {};
+    const auto& siblings = node->parent->children;
+    const auto at = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == node; });
+    return createIndex(int(at - siblings.begin()), 0, const_cast<Node*>(node));
+  }
+  static Node* Child(const Node* node, const QString& name) {
+    for (const auto& child : node->children)
+      if (child->name == name) return child.get();
+    return nullptr;
+  }
+  Node* Insert(Node* node, const QString& name) {
+    const int row = int(node->children.size());
+    beginInsertRows(IndexOf(node), row, row);
+    node->children.push_back(std::make_unique<Node>(name, Join(node->path, name), node));
+    endInsertRows();
+    return node->children.back().get();
+  }
+  // The node of `path` if the tree has one; none is made.
+  Node* Existing(const QString& path) const {
+    Node* node = top_.children.front().get();
+    if (!IsInside(path, node->path)) return nullptr;
+    for (const QString& part : path.mid(node->path.size()).split(u'/', Qt::SkipEmptyParts)) {
+      node = Child(node, part);
+      if (node == nullptr) return nullptr;
     }
+    return node;
   }
 
-  void Answer(const Answers& answers) {
-    for (const auto& [path, holds] : answers) {
-      --waiting_;
-      holds_.insert(path, holds);
-      if (!holds) continue;  // the tree already shows no button
-      const QModelIndex node = index(path);
-      if (node.isValid()) emit dataChanged(node, node);
+  void Probe(Node* node) const {
+    if (node->probing) return;
+    node->probing = true;
+    ++probing_;
+    waiting_.push_back(node->path);
+    StartProbes();
+  }
+
+  // A view asks about every row of a large folder at once: a few threads look at a time. One that
+  // has not answered for a while may hang, and no longer holds up those behind it.
+  void StartProbes() const {
+    const auto now = std::chrono::steady_clock::now();
+    auto busy = std::count_if(running_.cbegin(), running_.cend(), [&](const auto& started) { return now - started < kProbePatience; });
+    while (!waiting_.empty() && busy < kProbeThreads) {
+      const QString path = waiting_.front();
+      waiting_.pop_front();
+      running_.insert(path, now);
+      ++busy;
+      Read(path, [](const QString& folder) {
+        return fs::HoldsFolder(Encoded(folder)) ? QStringList{folder} : QStringList{};
+      }, &FolderModel::Probed);
+    }
+    if (!waiting_.empty() && !retry_.isActive()) retry_.start();
+  }
+
+  void Probed(const QString& path, QStringList found) {
+    --probing_;
+    running_.remove(path);
+    StartProbes();
+    if (Node* node = Existing(path)) {
+      node->probing = false;
+      node->holds = !found.isEmpty();
+      const QModelIndex at = IndexOf(node);
+      if (*node->holds) emit dataChanged(at, at);
     }
     if (on_listing_changed) on_listing_changed();
   }
 
-  void Loaded(const QString& path) {
-    listing_.remove(path);
-    const QModelIndex node = index(path);
-    if (node.isValid()) {
-      holds_.insert(path, rowCount(node) > 0);
-      emit dataChanged(node, node);
+  void Listed(const QString& path, QStringList names) {
+    --listing_;
+    if (Node* node = Existing(path)) {
+      const QModelIndex at = IndexOf(node);
+      // Nodes made ahead of the listing stay; those the folder no longer holds go.
+      for (int row = int(node->children.size()) - 1; row >= 0; --row) {
+        if (names.contains(node->children[std::size_t(row)]->name)) continue;
+        beginRemoveRows(at, row, row);
+        node->children.erase(node->children.begin() + row);
+        endRemoveRows();
+      }
+      for (const QString& name : names) {
+        if (Child(node, name) == nullptr) Insert(node, name);
+      }
+      node->state = Node::Listed;
+      node->holds = !node->children.empty();
+      emit dataChanged(at, at);
     }
     if (on_listing_changed) on_listing_changed();
     if (on_loaded) on_loaded(path);
   }
 
-  struct ProbeQueue {
-    std::mutex mutex;
-    std::deque<QString> paths;
-    bool running = false;
-    bool stopped = false;
-  };
-
-  QString root_;
-  QSet<QString> listing_;
-  mutable QHash<QString, bool> holds_;
-  mutable QSet<QString> asked_;
-  mutable int waiting_ = 0;
-  mutable ProbeQueue probes_;
-  mutable QThreadPool pool_;
+  QAbstractFileIconProvider* icons_;
+  Node top_{QString(), QString(), nullptr};  // the invisible top: the root is its one child
+  std::shared_ptr<Mailbox> mailbox_;
+  int listing_ = 0;
+  mutable int probing_ = 0;  // waiting or running
+  mutable std::deque<QString> waiting_;
+  mutable QHash<QString, std::chrono::steady_clock::time_point> running_;
+  mutable QTimer retry_;
 };
 
-// Shows the root alone at the top, one column, names in order without regard to case, and the
-// open-folder icon on the selected folder.
+void FolderModel::Read(const QString& path, Reader read, Delivery deliver) const {
+  const auto post = [](Mailbox& mailbox, const QString& path, QStringList answer, Delivery deliver) {
+    std::lock_guard lock(mailbox.mutex);
+    // Posted under the lock: the model cannot go in between, and when it goes later its pending
+    // answers go with it.
+    if (FolderModel* model = mailbox.model) {
+      QMetaObject::invokeMethod(
+          model, [model, path, answer = std::move(answer), deliver]() mutable { (model->*deliver)(path, std::move(answer)); },
+          Qt::QueuedConnection);
+    }
+  };
+  try {
+    std::thread([mailbox = mailbox_, path, read, deliver, post] {
+      PassGate(path);
+      post(*mailbox, path, read(path), deliver);
+    }).detach();
+  } catch (const std::system_error&) {
+    post(*mailbox_, path, {}, deliver);  // no thread to be had: the folder shows as empty
+  }
+}
+
+// One column, names in order without regard to case, and the open-folder icon on the selected
+// folder.
 class FolderProxy final : public QSortFilterProxyModel {
  public:
-  FolderProxy(FolderModel* source, const QString& root, QObject* parent)
+  FolderProxy(FolderModel* source, QObject* parent)
       : QSortFilterProxyModel(parent),
         source_(source),
-        root_parent_(ParentOf(root)),
-        root_name_(NameOf(root)),
         open_icon_(QIcon::fromTheme(QStringLiteral("folder-open"),
                                     QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon))) {
     setSourceModel(source);
@@ -261,10 +386,6 @@ class FolderProxy final : public QSortFilterProxyModel {
   }
 
  protected:
-  bool filterAcceptsRow(int row, const QModelIndex& source_parent) const override {
-    if (source_->filePath(source_parent) != root_parent_) return true;
-    return source_->fileName(source_->index(row, 0, source_parent)) == root_name_;
-  }
   bool filterAcceptsColumn(int column, const QModelIndex&) const override { return column == 0; }
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
     const QString a = source_->fileName(left);
@@ -275,8 +396,6 @@ class FolderProxy final : public QSortFilterProxyModel {
 
  private:
   FolderModel* source_;
-  QString root_parent_;
-  QString root_name_;
   QIcon open_icon_;
   QPersistentModelIndex open_;
 };
@@ -318,14 +437,14 @@ void TAHMExplorerTree::Build() {
   FolderProxy* old_proxy = proxy_;
   FolderModel* old_model = model_;
   model_ = new FolderModel(root_, icons_.get(), this);
-  proxy_ = new FolderProxy(model_, root_, this);
+  proxy_ = new FolderProxy(model_, this);
   model_->on_listing_changed = [this] { ListingChanged(); };
   model_->on_loaded = [this](const QString& path) { Loaded(path); };
   setModel(proxy_);
   delete old_selection;
   delete old_proxy;
   delete old_model;
-  setRootIndex(proxy_->mapFromSource(model_->index(ParentOf(root_))));
+  setRootIndex(QModelIndex());
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
   scrolled_ = QPersistentModelIndex();
   reported_ = QPersistentModelIndex();
@@ -354,7 +473,7 @@ void TAHMExplorerTree::SetDirectory(const QString& path) {
 bool TAHMExplorerTree::Select(const QString& path) {
   const std::optional<QString> folder = FindFolder(path);
   if (!folder || !IsInside(*folder, root_)) return false;
-  const QModelIndex node = proxy_->mapFromSource(model_->index(*folder));
+  const QModelIndex node = proxy_->mapFromSource(model_->NodeFor(*folder));
   if (!node.isValid()) return false;
   QModelIndexList above;
   for (QModelIndex up = node.parent(); up.isValid() && up != rootIndex(); up = up.parent()) above.prepend(up);

@@ -1,5 +1,5 @@
 // The folder tree: one root folder and the folders below it, read from the file system as they
-// are opened.
+// are opened, each read on a thread of its own so that a folder that hangs holds up nothing else.
 #pragma once
 
 #include <QPersistentModelIndex>
@@ -57,7 +57,7 @@ class TAHMExplorerTree final : public QTreeView {
   void Loaded(const QString& path);
 
   QString root_;
-  // Outlives every model: their reading threads ask it for icons.
+  // Outlives every model: they ask it for icons.
   std::unique_ptr<QAbstractFileIconProvider> icons_;
   FolderModel* model_ = nullptr;
   FolderProxy* proxy_ = nullptr;
@@ -67,5 +67,11 @@ class TAHMExplorerTree final : public QTreeView {
   QPersistentModelIndex scrolled_;
   QPersistentModelIndex reported_;  // the node OnChange told of last
 };
+
+namespace testing {
+// While set, `gate` runs on the reading thread before each read of a folder (a listing, or the look
+// for a folder inside it), so that a test can make one folder hang.
+void SetFolderReadGate(std::function<void(const QString& path)> gate);
+}  // namespace testing
 
 }  // namespace widgets

@@ -73,6 +73,20 @@ int RemoveEmptyFolder(const std::string& path) {
   return ::rmdir(target.c_str()) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// Whether the entry is a folder, or a link to one.
+bool IsFolder(DIR* dir, const dirent* entry) {
+  if (entry->d_type == DT_DIR) return true;
+  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
+  struct stat st;
+  return ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsDots(std::string_view name) { return name == "." || name == ".."; }
+
+}  // namespace
+
 bool HoldsFolder(const std::string& path) {
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return false;
@@ -80,17 +94,25 @@ bool HoldsFolder(const std::string& path) {
   while (!found) {
     const dirent* entry = ::readdir(dir);
     if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (entry->d_type == DT_DIR) {
-      found = true;
-    } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat st;
-      found = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
+    found = !IsDots(entry->d_name) && IsFolder(dir, entry);
   }
   ::closedir(dir);
   return found;
+}
+
+int ListFolders(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return errno;
+  while (true) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    if (!IsDots(entry->d_name) && IsFolder(dir, entry)) names.emplace_back(entry->d_name);
+  }
+  const int err = errno;
+  ::closedir(dir);
+  return err;
 }
 
 }  // namespace fs

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fs {
 
@@ -21,5 +22,9 @@ int RemoveEmptyFolder(const std::string& path);
 // Whether the folder at `path` holds at least one folder or link to a folder ("." and ".." aside);
 // false when it cannot be read.
 bool HoldsFolder(const std::string& path);
+
+// The names of the folders and links to folders in the folder at `path` ("." and ".." aside), in
+// no particular order. Returns 0 or an errno value.
+int ListFolders(const std::string& path, std::vector<std::string>& names);
 
 }  // namespace fs

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QFileSystemModel>
 #include <QIcon>
 #include <QtTest/QTest>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -242,6 +244,69 @@ TEST_F(ExplorerTreeTest, TheSelectedFolderShowsTheOpenFolderIcon) {
   tree.SetDirectory(Path("beta"));
   EXPECT_EQ(icon_of("Alpha"), closed);
   EXPECT_NE(icon_of("beta"), closed);
+}
+
+// A folder whose reads never come back until released, as on a hung network mount. A read that
+// the window waited for would hold it up until the gate gives way on its own, which the test sees.
+struct HungFolder {
+  explicit HungFolder(QString path) : state(std::make_shared<State>()) {
+    state->path = std::move(path);
+    widgets::testing::SetFolderReadGate([state = state](const QString& read) {
+      if (read != state->path) return;
+      std::unique_lock lock(state->mutex);
+      ++state->held;
+      if (!state->released.wait_for(lock, std::chrono::seconds(10), [&] { return state->open; })) state->gave_way = true;
+    });
+  }
+  ~HungFolder() { Release(); widgets::testing::SetFolderReadGate(nullptr); }
+  void Release() {
+    std::lock_guard lock(state->mutex);
+    state->open = true;
+    state->released.notify_all();
+  }
+  int Held() {
+    std::lock_guard lock(state->mutex);
+    return state->held;
+  }
+  bool GaveWay() {
+    std::lock_guard lock(state->mutex);
+    return state->gave_way;
+  }
+  struct State {
+    QString path;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    bool gave_way = false;
+    int held = 0;
+  };
+  std::shared_ptr<State> state;
+};
+
+TEST_F(ExplorerTreeTest, AFolderThatHangsHoldsUpNeitherTheWindowNorOtherFolders) {
+  stdfs::create_directories(root_ / "hung" / "inside");
+  HungFolder hung(Path("hung"));
+  TAHMExplorerTree& tree = Tree();
+  tree.expand(tree.IndexOf(Q(root_)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tree.IndexOf(Path("hung")).isValid(); }, 5000));
+  tree.model()->hasChildren(tree.IndexOf(Path("hung")));
+  tree.expand(tree.IndexOf(Path("hung")));  // its listing and its look inside both hang
+  ASSERT_TRUE(QTest::qWaitFor([&] { return hung.Held() == 2; }, 5000));
+  EXPECT_TRUE(tree.Listing());
+
+  // Other folders are listed and looked into meanwhile.
+  tree.expand(tree.IndexOf(Path("Alpha")));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tree.IndexOf(Path("Alpha/Inner")).isValid(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tree.model()->hasChildren(tree.IndexOf(Path(".hidden"))); }, 5000));
+
+  // Neither rebuilding nor closing the tree waits for the hung reads.
+  tree.SetDirectory(Path("beta"));
+  tree.Rebuild();
+  EXPECT_EQ(S(tree.Directory()), S(Form("beta")));
+  tree_.reset();
+  EXPECT_FALSE(hung.GaveWay());
+  hung.Release();
+  QTest::qWait(50);  // late answers find no model and are dropped
 }
 
 TEST(ExplorerTreeRootTest, TheProgramsTreeHasTheFileSystemRootAlone) {
