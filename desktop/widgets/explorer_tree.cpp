@@ -222,6 +222,8 @@ class FolderModel final : public QAbstractItemModel {
     enum State { NotListed, Listing, Listed } state = NotListed;
     std::optional<bool> holds;  // whether it holds a folder, once known
     bool probing = false;
+    int row = 0;  // among its parent's children
+    QHash<QString, Node*> by_name;  // the children
   };
 
   // What a reading thread hands its answer to; the model lets go of it when it goes.
@@ -240,21 +242,32 @@ class FolderModel final : public QAbstractItemModel {
   }
   QModelIndex IndexOf(const Node* node) const {
     if (node == nullptr || node == &top_) return {};
-    const auto& siblings = node->parent->children;
-    const auto at = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == node; });
-    return createIndex(int(at - siblings.begin()), 0, const_cast<Node*>(node));
+    return createIndex(node->row, 0, const_cast<Node*>(node));
   }
-  static Node* Child(const Node* node, const QString& name) {
-    for (const auto& child : node->children)
-      if (child->name == name) return child.get();
-    return nullptr;
+  static Node* Child(const Node* node, const QString& name) { return node->by_name.value(name, nullptr); }
+  // Appends nodes for `names` (none of them there yet) in one insertion.
+  void Append(Node* node, const QStringList& names) {
+    if (names.isEmpty()) return;
+    const int first = int(node->children.size());
+    beginInsertRows(IndexOf(node), first, first + int(names.size()) - 1);
+    for (const QString& name : names) {
+      auto child = std::make_unique<Node>(name, Join(node->path, name), node);
+      child->row = int(node->children.size());
+      node->by_name.insert(name, child.get());
+      node->children.push_back(std::move(child));
+    }
+    endInsertRows();
   }
   Node* Insert(Node* node, const QString& name) {
-    const int row = int(node->children.size());
-    beginInsertRows(IndexOf(node), row, row);
-    node->children.push_back(std::make_unique<Node>(name, Join(node->path, name), node));
-    endInsertRows();
+    Append(node, {name});
     return node->children.back().get();
+  }
+  void Remove(Node* node, int row) {
+    beginRemoveRows(IndexOf(node), row, row);
+    node->by_name.remove(node->children[std::size_t(row)]->name);
+    node->children.erase(node->children.begin() + row);
+    for (std::size_t i = std::size_t(row); i < node->children.size(); ++i) node->children[i]->row = int(i);
+    endRemoveRows();
   }
   // The node of `path` if the tree has one; none is made.
   Node* Existing(const QString& path) const {
@@ -310,15 +323,15 @@ class FolderModel final : public QAbstractItemModel {
     if (Node* node = Existing(path)) {
       const QModelIndex at = IndexOf(node);
       // Nodes made ahead of the listing stay; those the folder no longer holds go.
+      const QSet<QString> listed(names.begin(), names.end());
       for (int row = int(node->children.size()) - 1; row >= 0; --row) {
-        if (names.contains(node->children[std::size_t(row)]->name)) continue;
-        beginRemoveRows(at, row, row);
-        node->children.erase(node->children.begin() + row);
-        endRemoveRows();
+        if (!listed.contains(node->children[std::size_t(row)]->name)) Remove(node, row);
       }
+      QStringList fresh;
       for (const QString& name : names) {
-        if (Child(node, name) == nullptr) Insert(node, name);
+        if (Child(node, name) == nullptr) fresh.push_back(name);
       }
+      Append(node, fresh);
       node->state = Node::Listed;
       node->holds = !node->children.empty();
       emit dataChanged(at, at);
