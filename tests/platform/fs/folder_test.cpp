@@ -156,4 +156,22 @@ TEST_F(FolderTest, HoldsFolderAndFolderExistsSeeFoldersAndLinksToThem) {
   EXPECT_FALSE(fs::FolderExists(""));
 }
 
+TEST_F(FolderTest, ListFoldersNamesFoldersAndLinksToThemOnly) {
+  const stdfs::path base = dir_ / "list";
+  stdfs::create_directories(base / "plain");
+  stdfs::create_directories(base / ".hidden");
+  stdfs::create_directories(dir_ / "elsewhere");
+  stdfs::create_directory_symlink(dir_ / "elsewhere", base / "to_folder");
+  std::ofstream(base / "a.ico") << "x";
+  stdfs::create_symlink(base / "a.ico", base / "to_file");
+  stdfs::create_symlink(base / "nowhere", base / "broken");
+  std::vector<std::string> names = {"stale"};
+  EXPECT_EQ(fs::ListFolders(base.string(), names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", "plain", "to_folder"}));
+  EXPECT_EQ(fs::ListFolders((base / "missing").string(), names), ENOENT);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(fs::ListFolders((base / "a.ico").string(), names), ENOTDIR);
+}
+
 }  // namespace
