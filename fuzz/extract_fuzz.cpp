@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a file for the icon extractor: the count, then every icon and one past
-// the last. Every icon made must be a proper 32 x 32 icon, and nothing may be left behind.
+// the last, and each icon's group as stored. Every icon made must be a proper 32 x 32 icon, a
+// rebuilt group must list what was read, and nothing may be left behind.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const gdi::HICON icon = file.Extract(i);
       if (!icon) continue;
       if (i == count || !IsIconOfIconSize(icon) || !gdi::DestroyIcon(icon)) __builtin_trap();
+    }
+    for (unsigned i = 0; i <= count && i < 4; ++i) {
+      const auto described = file.Describe(i);
+      const auto stored = file.ReadStored(i);
+      if (i == count && (described || stored)) __builtin_trap();
+      if (!stored) continue;
+      if (!described || described->images.size() != stored->images.size()) __builtin_trap();
+      std::size_t total = 0;
+      for (const extract::StoredImage& image : stored->images) {
+        total += image.bytes.size();
+        if (const auto pixels = extract::DecodeStoredImage(image.bytes))
+          if (pixels->rgba.size() != std::size_t(pixels->width) * std::size_t(pixels->height) * 4) __builtin_trap();
+      }
+      if (!stored->images.empty() && stored->ico.size() != 6 + 16 * stored->images.size() + total) __builtin_trap();
     }
   }
   if (gdi::testing::LiveObjects() != live) __builtin_trap();

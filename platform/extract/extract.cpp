@@ -75,6 +75,18 @@ gdi::HICON ExtractIconA(gdi::HINSTANCE instance, const std::string& path, int in
   return ExtractIcon(path, unsigned(index), instance);
 }
 
+std::optional<StoredIcon> DescribeStoredIcon(const std::string& path, unsigned index) {
+  return WithFile(path, std::optional<StoredIcon>{}, [&](const detail::Index& parsed, detail::Reader& reader) {
+    return detail::StoredIconAt(parsed, reader, index, false);
+  });
+}
+
+std::optional<StoredIcon> ReadStoredIcon(const std::string& path, unsigned index) {
+  return WithFile(path, std::optional<StoredIcon>{}, [&](const detail::Index& parsed, detail::Reader& reader) {
+    return detail::StoredIconAt(parsed, reader, index, true);
+  });
+}
+
 MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
   detail::MemoryReader reader(bytes_);
   index_ = std::make_unique<detail::Index>(detail::Parse(reader));
@@ -87,6 +99,16 @@ unsigned MemoryFile::Count() const { return unsigned(index_->Count()); }
 gdi::HICON MemoryFile::Extract(unsigned index, gdi::HINSTANCE instance) const {
   detail::MemoryReader reader(bytes_);
   return detail::MakeIconAt(*index_, reader, index, instance);
+}
+
+std::optional<StoredIcon> MemoryFile::Describe(unsigned index) const {
+  detail::MemoryReader reader(bytes_);
+  return detail::StoredIconAt(*index_, reader, index, false);
+}
+
+std::optional<StoredIcon> MemoryFile::ReadStored(unsigned index) const {
+  detail::MemoryReader reader(bytes_);
+  return detail::StoredIconAt(*index_, reader, index, true);
 }
 
 namespace testing {

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/types.h"
 
@@ -32,6 +34,43 @@ gdi::HICON ExtractIcon(const std::string& path, unsigned index, gdi::HINSTANCE i
 // ExtractIcon gives it; zero for any other index.
 gdi::HICON ExtractIconA(gdi::HINSTANCE instance, const std::string& path, int index);
 
+// One image of an icon's group as the file stores it.
+struct StoredImage {
+  int width = 0;  // 1 to 256 as the group's directory states it (a byte of 0 is 256)
+  int height = 0;
+  int depth = 0;  // bits per pixel: the directory's, else the image's own header's; 0 when neither says
+  bool png = false;  // a PNG image; otherwise a DIB with its AND mask
+  std::uint32_t size = 0;  // of the image's bytes
+  std::vector<std::uint8_t> bytes;  // the image byte for byte; only from ReadStoredIcon
+};
+
+// An icon's group: every image it lists, in the directory's order.
+struct StoredIcon {
+  std::string name;  // its resource name (a number in decimal, or the name's text); empty outside programs
+  std::vector<StoredImage> images;  // empty for a .bmp file, which keeps no group
+  std::vector<std::uint8_t> ico;  // an .ico file of every image as stored; only from ReadStoredIcon
+};
+
+// Icon `index` of the file as stored, without the images' bytes; nothing when the file has no such
+// icon. Entries whose image is missing from the file are left out.
+std::optional<StoredIcon> DescribeStoredIcon(const std::string& path, unsigned index);
+// The same with every image's bytes and the .ico file rebuilt from them (for an .ico source its
+// own entries); nothing when their total exceeds the file's size, which no honest group does.
+std::optional<StoredIcon> ReadStoredIcon(const std::string& path, unsigned index);
+
+// Pixels top row first, 4 bytes each: red, green, blue, alpha (not premultiplied).
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// A stored image decoded (a DIB's mask becomes alpha 0); nothing when it is malformed or above
+// 1024 pixels a side.
+std::optional<RgbaImage> DecodeStoredImage(std::span<const std::uint8_t> bytes);
+// Scaled as the extractor scales icons: area averaging down, replication up, colour weighted by alpha.
+RgbaImage ScaleImage(const RgbaImage& image, int width, int height);
+
 // A file image held in memory, parsed once; the bytes must outlive it.
 class MemoryFile {
  public:
@@ -42,6 +81,8 @@ class MemoryFile {
 
   unsigned Count() const;
   gdi::HICON Extract(unsigned index, gdi::HINSTANCE instance = {}) const;
+  std::optional<StoredIcon> Describe(unsigned index) const;
+  std::optional<StoredIcon> ReadStored(unsigned index) const;
 
  private:
   std::span<const std::uint8_t> bytes_;

@@ -35,7 +35,8 @@ Index Single(std::optional<Image> image) {
   return index;
 }
 
-// The image of a group entry's number, in the group's language when it has one.
+}  // namespace
+
 const Index::IconImage* FindImage(const Index& index, std::uint32_t id, std::uint32_t language) {
   Index::IconImage key;
   key.id = id;
@@ -46,7 +47,6 @@ const Index::IconImage* FindImage(const Index& index, std::uint32_t id, std::uin
   return same != last ? &*same : &*first;
 }
 
-}  // namespace
 
 Index Parse(Reader& reader) {
   const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kDosHeaderSize), kDosHeaderSize);

@@ -35,6 +35,7 @@ std::optional<Index> ParseNe(Reader& reader, std::uint64_t header_offset) {
   const auto table = ReadBlock(reader, start, end - start, kMaxTableSize);
   if (!table || table->size() < 2) return std::nullopt;
   const ByteSpan t(*table);
+  index.name_area = Range{start, end - start};
   const std::uint16_t shift = LoadLE16(t, 0);
   if (shift > kMaxAlignmentShift) return std::nullopt;
 
@@ -51,7 +52,15 @@ std::optional<Index> ParseNe(Reader& reader, std::uint64_t header_offset) {
       const Range data{std::uint64_t(LoadLE16(t, at)) << shift, std::uint64_t(LoadLE16(t, at + 2)) << shift};
       const std::uint16_t id = LoadLE16(t, at + 6);
       if (data.size == 0 || !Fits(reader.Size(), data.offset, data.size)) continue;
-      if (type == kGroupIconType) index.groups.push_back({data, 0});
+      if (type == kGroupIconType) {
+        Index::Group& group = index.groups.emplace_back();
+        group.directory = data;
+        if (id & kNumbered) {
+          group.number = id & ~kNumbered;
+        } else {
+          group.name_offset = id;
+        }
+      }
       if (type == kIconType && (id & kNumbered)) index.images.push_back({std::uint32_t(id & ~kNumbered), 0, data});
     }
   }

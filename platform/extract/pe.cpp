@@ -153,8 +153,12 @@ bool WalkType(DirectoryWalk& walk, Index& index, const Entry& type, bool all_lan
 
 std::uint32_t Number(const Entry& e) { return e.named() ? 0 : e.name & 0xFFFF; }
 
-bool AddGroup(Index& index, const Entry&, const Entry& language, const Range& data) {
-  index.groups.push_back({data, Number(language)});
+bool AddGroup(Index& index, const Entry& name, const Entry& language, const Range& data) {
+  Index::Group& group = index.groups.emplace_back();
+  group.directory = data;
+  group.language = Number(language);
+  group.number = Number(name);
+  if (name.named()) group.name_offset = name.name & ~kHighBit;
   return true;
 }
 
@@ -188,6 +192,8 @@ std::optional<Index> ParsePe(Reader& reader, std::uint64_t header_offset) {
   const auto base = map->FileOffset(resources, kTableHeaderSize);
   if (!base) return std::nullopt;
 
+  index.name_area = Range{*base, map->Remaining(resources)};
+  index.utf16_names = true;
   BufferedReader buffered(reader);
   DirectoryWalk walk(buffered, *base, map->Remaining(resources), *map);
   const auto types = walk.Table(0);

@@ -1,0 +1,171 @@
+// Icon groups as stored: their entries, the images' bytes untouched, the .ico file rebuilt from
+// them, and stored images decoded to RGBA.
+#include <string>
+#include <vector>
+
+#include "tests/platform/extract/extract_test_support.h"
+
+namespace extract_test {
+namespace {
+
+// Whatever the test writers build for a group or an .ico file, every image of three kinds.
+std::vector<Entry> ThreeKinds() {
+  Dib four;
+  four.width = four.height = 16;
+  four.bpp = 4;
+  four.table.assign(16, Rgb(0, 0, 128));
+  Entry sixteen = Sized(16, 16, 0, 16);  // an old writer: only the colour count says the depth
+  sixteen.id = 1;
+  sixteen.image = IconImage(four);
+  Entry thirty_two{32, 32, 32, 2, SolidIconImage(32, 32, Argb(0x80, 255, 0, 0))};
+  Entry big{256, 256, 32, 3, SolidPng(256, 256, Argb(0xFF, 0, 255, 0))};
+  return {sixteen, thirty_two, big};
+}
+
+std::optional<extract::StoredIcon> Stored(const Bytes& file, unsigned index, bool bytes) {
+  const ExactBytes exact(file);
+  const extract::MemoryFile memory(exact.span());
+  return bytes ? memory.ReadStored(index) : memory.Describe(index);
+}
+
+void ExpectThreeKinds(const extract::StoredIcon& icon) {
+  ASSERT_EQ(icon.images.size(), 3u);
+  const std::vector<Entry> built = ThreeKinds();
+  const int widths[] = {16, 32, 256}, depths[] = {4, 32, 32};
+  const bool pngs[] = {false, false, true};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(icon.images[i].width, widths[i]);
+    EXPECT_EQ(icon.images[i].height, widths[i]);
+    EXPECT_EQ(icon.images[i].depth, depths[i]);
+    EXPECT_EQ(icon.images[i].png, pngs[i]);
+    EXPECT_EQ(icon.images[i].size, built[i].image.size());
+  }
+}
+
+TEST(StoredIconTest, ProgramGroupIsDescribedAndRebuiltByteForByte) {
+  for (const bool plus : {false, true}) {
+    std::vector<Resource> resources;
+    Add(resources, IconGroup(Name{0, u"MAINICON"}, ThreeKinds()));
+    Add(resources, IconGroup(Name{9, {}}, {Entry{48, 48, 8, 7, SolidIconImage(48, 48, 0)}}));
+    PeOptions options;
+    options.plus = plus;
+    const Bytes file = BuildPe(resources, options).bytes;
+
+    const auto described = Stored(file, 0, false);
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->name, "MAINICON");
+    ExpectThreeKinds(*described);
+    EXPECT_TRUE(described->images[0].bytes.empty());
+    EXPECT_TRUE(described->ico.empty());
+
+    const auto read = Stored(file, 0, true);
+    ASSERT_TRUE(read);
+    ExpectThreeKinds(*read);
+    const std::vector<Entry> built = ThreeKinds();
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(read->images[i].bytes, built[i].image);
+    // The test writer lays out an .ico file the same way: header, entries, images in order.
+    EXPECT_EQ(read->ico, IcoFile(built));
+
+    const auto second = Stored(file, 1, true);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->name, "9");
+    EXPECT_EQ(second->images.at(0).depth, 8);
+    EXPECT_FALSE(Stored(file, 2, false));
+  }
+}
+
+TEST(StoredIconTest, IcoFileGivesItsOwnEntries) {
+  const Bytes file = IcoFile(ThreeKinds());
+  const auto read = Stored(file, 0, true);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->name, "");
+  ExpectThreeKinds(*read);
+  EXPECT_EQ(read->ico, file);
+}
+
+TEST(StoredIconTest, NeGroupsByNumberAndName) {
+  std::vector<NeResource> resources;
+  for (NeResource& r : NeIconGroup(5, {Entry{32, 32, 32, 1, SolidIconImage(32, 32, 0)}})) resources.push_back(r);
+  for (NeResource& r : NeIconGroup(0, {Entry{16, 16, 32, 2, SolidIconImage(16, 16, 0)}}, "APPICON"))
+    resources.push_back(r);
+  const Bytes file = BuildNe(resources).bytes;
+  const auto first = Stored(file, 0, true);
+  const auto second = Stored(file, 1, false);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->name, "5");
+  EXPECT_EQ(second->name, "APPICON");
+  ASSERT_EQ(first->images.size(), 1u);
+  // NE data is padded to its alignment, and the padding is part of the stored image.
+  const Bytes image = SolidIconImage(32, 32, 0);
+  const Bytes& stored = first->images[0].bytes;
+  ASSERT_GE(stored.size(), image.size());
+  EXPECT_EQ(Bytes(stored.begin(), stored.begin() + std::ptrdiff_t(image.size())), image);
+  EXPECT_EQ(second->images.at(0).width, 16);
+}
+
+TEST(StoredIconTest, BitmapFileKeepsNoGroup) {
+  Dib picture;
+  picture.bpp = 24;
+  const auto icon = Stored(BmpFile(picture), 0, true);
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(icon->images.empty());
+  EXPECT_TRUE(icon->ico.empty());
+}
+
+TEST(StoredIconTest, HostileGroupsStayBounded) {
+  // A group naming one large image thousands of times: described, but never read out whole.
+  std::vector<Entry> entries(4000, Entry{256, 256, 32, 1, {}});
+  Bytes directory = GroupDirectory(entries);
+  std::vector<Resource> resources = {{kGroupIconType, Name{1, {}}, 0x409, directory},
+                                     {kIconType, Name{1, {}}, 0x409, SolidPng(256, 256, 0xFF000000u)}};
+  const Bytes repeated = BuildPe(resources).bytes;
+  const auto described = Stored(repeated, 0, false);
+  ASSERT_TRUE(described);
+  EXPECT_EQ(described->images.size(), 4000u);
+  EXPECT_FALSE(Stored(repeated, 0, true));
+
+  // Entries whose image is missing are left out.
+  std::vector<Resource> missing;
+  Add(missing, IconGroup(Name{1, {}}, {Entry{32, 32, 32, 1, SolidIconImage(32, 32, 0)}}));
+  missing[0].data = GroupDirectory({Entry{16, 16, 32, 9, {}}, Entry{32, 32, 32, 1, SolidIconImage(32, 32, 0)}});
+  const auto kept = Stored(BuildPe(missing).bytes, 0, true);
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->images.size(), 1u);
+  EXPECT_EQ(kept->images[0].width, 32);
+
+  // An .ico entry pointing outside the file.
+  Bytes outside = IcoFile({Entry{32, 32, 32, 0, SolidIconImage(32, 32, 0)}, Entry{16, 16, 32, 0, SolidIconImage(16, 16, 0)}});
+  Patch32(outside, 6 + 16 + 12, 0xFFFFFF00u);
+  const auto cut = Stored(outside, 0, true);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->images.size(), 1u);
+}
+
+TEST(StoredImageTest, DecodesMaskAndAlphaToRgba) {
+  Dib masked;
+  masked.width = masked.height = 2;
+  masked.bpp = 24;
+  masked.pixel = [](int x, int) { return x == 0 ? Rgb(255, 0, 0) : Rgb(0, 0, 255); };
+  masked.transparent = [](int x, int y) { return x == 1 && y == 1; };
+  const auto dib = extract::DecodeStoredImage(IconImage(masked));
+  ASSERT_TRUE(dib);
+  EXPECT_EQ(dib->width, 2);
+  // Top row first: red, blue; then red, transparent.
+  EXPECT_EQ(dib->rgba, (Bytes{255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0}));
+
+  const auto png = extract::DecodeStoredImage(SolidPng(3, 1, Argb(0x40, 1, 2, 3)));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->rgba, (Bytes{1, 2, 3, 0x40, 1, 2, 3, 0x40, 1, 2, 3, 0x40}));
+  EXPECT_FALSE(extract::DecodeStoredImage(Bytes{1, 2, 3}));
+}
+
+TEST(StoredImageTest, ScalingWeighsColoursByAlpha) {
+  extract::RgbaImage image{2, 1, {200, 0, 0, 255, 0, 0, 200, 0}};
+  const extract::RgbaImage half = extract::ScaleImage(image, 1, 1);
+  // The transparent blue pixel lends its coverage, not its colour.
+  EXPECT_EQ(half.rgba, (Bytes{200, 0, 0, 128}));
+  EXPECT_TRUE(extract::ScaleImage(image, 0, 1).rgba.empty());
+}
+
+}  // namespace
+}  // namespace extract_test
