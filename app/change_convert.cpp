@@ -7,9 +7,9 @@
 
 #include "app/change.h"
 #include "imaging/canvas.h"
+#include "imaging/conversion.h"
 #include "imaging/exception.h"
 #include "imaging/icon.h"
-#include "platform/extract/extract.h"
 #include "platform/fs/path.h"
 #include "desktop/widgets/style.h"
 #include "resources/embedded.h"
@@ -232,17 +232,11 @@ void Tmain_frm::StartRun(const ConversionPage& page, const std::function<void()>
 void Tmain_frm::ConvertIcoToBmp() {
   const ConversionPage page = IcoToBmpPage();
   for (std::size_t n = ico_queue.size(); n > 0; --n) {
-    imaging::TCanvas& canvas = Image2->Model().EditCanvas();
-    canvas.Brush().SetStyle(imaging::bsSolid);
-    canvas.FillArea(canvas.ClipBounds());
     const std::string path = ico_queue.front();
-    {
-      imaging::TIcon icon;
-      icon.ReadFromFile(path);
+    imaging::DrawIcoFileOnTemplate(Image2->Model().EditCanvas(), path, [this](imaging::TIcon& icon) {
       Image2->Model().SetWidth(icon.Width());
       Image2->Model().SetHeight(icon.Height());
-      canvas.DrawGraphic(0, 0, &icon);
-    }
+    });
     // The question and the creation look at the same path; a folder there is no file to replace.
     const std::string target = IcoToBmpTarget(path_lab->text(), path);
     if (!fs::FileExists(target) ||
@@ -261,11 +255,7 @@ void Tmain_frm::ConvertBmpToIco() {
   const ConversionPage page = BmpToIcoPage();
   for (std::size_t n = bmp_queue.size(); n > 0; --n) {
     const std::string path = bmp_queue.front();
-    // A count without an icon to go with it is a file the extractor cannot use after all.
-    const gdi::HICON handle = extract::CountIcons(path) > 0 ? extract::ExtractIcon(path, 0) : gdi::HICON{};
-    if (handle != gdi::HICON{}) {
-      imaging::TIcon icon;
-      icon.AdoptHandle(handle);
+    if (imaging::TIcon icon; imaging::AdoptFirstIcon(path, icon)) {
       Image3->Picture().AssignGraphic(&icon);
       // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
       const std::string target = BmpToIcoTarget(path_edt->text(), path);

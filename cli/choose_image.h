@@ -1,0 +1,21 @@
+// Which of an icon group's stored images makes a picture of a given size.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "platform/extract/extract.h"
+
+namespace cli {
+
+enum class Nearness {
+  kAnySide,  // nearest in size, above or below (ties: the larger)
+  kLargerFirst,  // the exact size, then the smallest larger one, then the largest smaller one
+};
+
+// Indexes of `images` in the order to try them, best first; the deeper first among equal sizes.
+// A size of 0 asks for the largest.
+std::vector<std::size_t> PreferredImages(std::span<const extract::StoredImage> images, unsigned size, Nearness nearness);
+
+}  // namespace cli

@@ -1,0 +1,118 @@
+// ico2bmp and bmp2ico: the batch conversions of the windows' pages 3 and 4, file for file.
+#include <array>
+#include <functional>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "imaging/bitmap_canvas.h"
+#include "imaging/conversion.h"
+#include "imaging/exception.h"
+#include "imaging/icon.h"
+#include "imaging/picture.h"
+#include "platform/fs/path.h"
+#include "resources/embedded.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kIcoToBmpHelp =
+    "Usage: icotarvix-cli ico2bmp FILE... -o DIR [--overwrite]\n"
+    "\n"
+    "Draws each .ico file on a white 32 x 32, 8-bit picture and writes it into DIR as NAME.BMP\n"
+    "(2,102 bytes each, the same bytes as the window's ICO to BMP page), printing each path.\n"
+    "\n"
+    "  -o, --output DIR  where the pictures go\n"
+    "  --overwrite       replace files that already exist\n";
+
+constexpr const char* kBmpToIcoHelp =
+    "Usage: icotarvix-cli bmp2ico FILE... -o DIR [--overwrite]\n"
+    "\n"
+    "Makes an icon of each .bmp picture and writes it into DIR as NAME.ico: one 16-colour image\n"
+    "(766 bytes at 32 x 32, the same bytes as the window's BMP to ICO page), printing each path.\n"
+    "\n"
+    "  -o, --output DIR  where the icons go\n"
+    "  --overwrite       replace files that already exist\n";
+
+// One file's output bytes, or a reason why there are none; may raise the imaging errors.
+using Convert = std::function<std::optional<std::string>(const std::string& path, imaging::TMemoryStream& out)>;
+
+int RunBatch(Context& context, std::span<const std::string> words, std::string_view command, const char* help,
+             std::string_view extension, const Convert& convert) {
+  constexpr std::array<OptionSpec, 3> options = {
+      {{"--help", "-h", false}, {"--output", "-o", true}, {"--overwrite", "", false}}};
+  const ParseResult parsed = ParseArguments(words, options);
+  if (!parsed.arguments) return UsageError(context, command, parsed.error);
+  const Arguments& arguments = *parsed.arguments;
+  if (arguments.Has("--help")) {
+    context.out << help;
+    return kAllDone;
+  }
+  if (arguments.operands.empty()) return UsageError(context, command, "no FILE given");
+  const std::string* folder = arguments.Value("--output");
+  if (!folder || folder->empty()) return UsageError(context, command, "-o DIR is needed");
+  const bool overwrite = arguments.Has("--overwrite");
+
+  int status = kAllDone;
+  Progress progress(context, arguments.operands.size());
+  for (const std::string& path : arguments.operands) {
+    progress.Step(path);
+    const std::string target = JoinPath(*folder, fs::ChangeFileExt(fs::FileNamePart(path), extension));
+    std::optional<std::string> failure;
+    std::string failed = path;
+    if (const auto reason = UnreadableReason(path)) {
+      failure = reason;
+    } else {
+      try {
+        imaging::TMemoryStream bytes;
+        failure = convert(path, bytes);
+        if (!failure) {
+          failed = target;
+          failure = WriteOutput(target, bytes.Data(), overwrite);
+        }
+      } catch (const imaging::Exception& e) {
+        failure = e.what();
+      }
+    }
+    if (failure) {
+      progress.Clear();
+      ReportFailure(context, failed, *failure);
+      status = kSomeFailed;
+      continue;
+    }
+    context.out << target << '\n';
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunIcoToBmp(Context& context, std::span<const std::string> words) {
+  // The template the window reads from its form data, read the same way.
+  imaging::TPicture picture;
+  bool loaded = false;
+  const auto convert = [&](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
+    if (!loaded) {
+      const auto form_data = resources::Find("template.dfmdata");
+      if (!form_data) throw imaging::EReadError("The conversion template is missing");
+      imaging::TMemoryStream stream(std::vector<std::uint8_t>(form_data->begin(), form_data->end()));
+      picture.ReadFormData(stream);
+      loaded = true;
+    }
+    imaging::DrawIcoFileOnTemplate(picture.AsBitmap().DrawingCanvas(), path);
+    picture.Graphic()->WriteToStream(out);
+    return std::nullopt;
+  };
+  return RunBatch(context, words, "ico2bmp", kIcoToBmpHelp, ".BMP", convert);
+}
+
+int RunBmpToIco(Context& context, std::span<const std::string> words) {
+  const auto convert = [](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
+    imaging::TIcon icon;
+    if (!imaging::AdoptFirstIcon(path, icon)) return std::string("yields no icon");
+    icon.WriteToStream(out);
+    return std::nullopt;
+  };
+  return RunBatch(context, words, "bmp2ico", kBmpToIcoHelp, ".ico", convert);
+}
+
+}  // namespace cli

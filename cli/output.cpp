@@ -1,0 +1,64 @@
+#include "cli/output.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "imaging/exception.h"
+#include "imaging/stream.h"
+#include "platform/fs/file.h"
+
+namespace cli {
+
+void ReportFailure(Context& context, std::string_view path, std::string_view reason) {
+  context.err << "icotarvix-cli: " << path << ": " << reason << '\n';
+}
+
+std::optional<std::string> UnreadableReason(const std::string& path) {
+  int err = 0;
+  if (fs::File::OpenShared(path, err)) return std::nullopt;
+  if (err == EWOULDBLOCK) return std::string("is being written by another program");
+  return std::string(std::strerror(err));
+}
+
+std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    // A link counts as what it names; one that names nothing is still something in the way.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return std::string("is a folder");
+    if (!overwrite) return std::string("already exists (--overwrite replaces it)");
+  }
+  try {
+    imaging::TFileStream file(path, imaging::TFileStream::Mode::Create);
+    file.WriteBuffer(bytes);
+  } catch (const imaging::Exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+std::string JoinPath(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
+}
+
+Progress::Progress(Context& context, std::size_t total) : context_(context), total_(total) {}
+
+Progress::~Progress() { Clear(); }
+
+void Progress::Step(std::string_view name) {
+  ++done_;
+  if (!context_.err_is_terminal || total_ < 2) return;
+  context_.err << "\r\033[K[" << done_ << '/' << total_ << "] " << name << std::flush;
+  shown_ = true;
+}
+
+void Progress::Clear() {
+  if (!shown_) return;
+  context_.err << "\r\033[K" << std::flush;
+  shown_ = false;
+}
+
+}  // namespace cli

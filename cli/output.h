@@ -1,0 +1,56 @@
+// What the subcommands share: the streams, the failure report, the progress line and the one
+// function through which every output file is written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+constexpr int kAllDone = 0;
+constexpr int kSomeFailed = 1;
+constexpr int kWrongUsage = 2;
+
+struct Context {
+  std::ostream& out;  // results
+  std::ostream& err;  // messages and the progress line
+  bool err_is_terminal = false;
+};
+
+// "icotarvix-cli: <path>: <reason>" on the error stream.
+void ReportFailure(Context& context, std::string_view path, std::string_view reason);
+
+// Why `path` cannot be read as an input (the system's text), or nothing when it can.
+std::optional<std::string> UnreadableReason(const std::string& path);
+
+// Writes `bytes` as the file at `path`. Without `overwrite` anything already there is kept and
+// reported. The reason of a failure, or nothing when the file was written.
+std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite);
+
+// `folder` and `name` joined by one "/".
+std::string JoinPath(const std::string& folder, std::string_view name);
+
+// One line on a terminal that tells how far a batch is: "[3/40] name", rewritten in place and
+// cleared at the end; nothing at all when the error stream is not a terminal or there is one item.
+class Progress {
+ public:
+  Progress(Context& context, std::size_t total);
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  void Step(std::string_view name);
+  // Clears the line so that a message can be written below it; the next Step draws it again.
+  void Clear();
+
+ private:
+  Context& context_;
+  std::size_t total_;
+  std::size_t done_ = 0;
+  bool shown_ = false;
+};
+
+}  // namespace cli

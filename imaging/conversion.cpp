@@ -1,0 +1,25 @@
+#include "imaging/conversion.h"
+
+#include "platform/extract/extract.h"
+
+namespace imaging {
+
+void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path, const std::function<void(TIcon&)>& on_read) {
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillArea(canvas.ClipBounds());
+  TIcon icon;
+  icon.ReadFromFile(path);
+  if (on_read) on_read(icon);
+  canvas.DrawGraphic(0, 0, &icon);
+}
+
+bool AdoptFirstIcon(const std::string& path, TIcon& icon) {
+  if (extract::CountIcons(path) == 0) return false;
+  // A count without an icon to go with it is a file the extractor cannot use after all.
+  const gdi::HICON handle = extract::ExtractIcon(path, 0);
+  if (handle == gdi::HICON{}) return false;
+  icon.AdoptHandle(handle);
+  return true;
+}
+
+}  // namespace imaging
