@@ -1,0 +1,300 @@
+// icotarvix-cli as installed (bin/ of a prefix that `cmake --install` filled), run as a whole
+// process on files written by the extractor's test writers.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <pty.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/cli/run_cli.h"
+#include "tests/platform/extract/program_builders.h"
+
+namespace cli_test {
+namespace {
+
+using extract_test::Argb;
+using extract_test::Bytes;
+using extract_test::Entry;
+
+const std::string kProgram = std::string(ICON_CLI_PREFIX) + "/bin/icotarvix-cli";
+
+// The test's own reading of a PNG file: size and RGBA pixels.
+struct Png {
+  int width = 0;
+  int height = 0;
+  Bytes rgba;
+};
+
+std::optional<Png> ReadPng(const Bytes& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+  image.format = PNG_FORMAT_RGBA;
+  Png out;
+  out.width = int(image.width);
+  out.height = int(image.height);
+  out.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return std::nullopt;
+  return out;
+}
+
+// A 4-bit 16 x 16 image (old directory: colour count only), a half-transparent red 32 x 32 one
+// and a green 256 x 256 PNG.
+std::vector<Entry> ThreeKinds() {
+  extract_test::Dib four;
+  four.width = four.height = 16;
+  four.bpp = 4;
+  four.table.assign(16, extract_test::Rgb(0, 0, 128));
+  Entry sixteen = extract_test::Sized(16, 16, 0, 16);
+  sixteen.id = 1;
+  sixteen.image = extract_test::IconImage(four);
+  return {sixteen, Entry{32, 32, 32, 2, extract_test::SolidIconImage(32, 32, Argb(0x80, 255, 0, 0))},
+          Entry{256, 256, 32, 3, extract_test::SolidPng(256, 256, Argb(0xFF, 0, 255, 0))}};
+}
+
+Bytes Library() {
+  std::vector<extract_test::Resource> resources;
+  extract_test::Add(resources, extract_test::IconGroup(extract_test::Name{0, u"MAINICON"}, ThreeKinds()));
+  extract_test::Add(resources, extract_test::IconGroup(extract_test::Name{7, {}},
+                                                       {Entry{48, 48, 8, 9, extract_test::SolidIconImage(48, 48, 0)}}));
+  return extract_test::BuildPe(resources).bytes;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "cli_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    ASSERT_TRUE(std::filesystem::exists(kProgram)) << kProgram;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Write(const std::string& name, const Bytes& bytes) const {
+    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return Path(name);
+  }
+  Bytes Read(const std::string& path) const {
+    const std::string text = ReadText(path);
+    return Bytes(text.begin(), text.end());
+  }
+  Outcome Run(const std::vector<std::string>& args) const { return RunProgram(kProgram, args, dir_.string()); }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(CliTest, EveryCommandHasHelp) {
+  for (const char* command : {"list", "extract", "ico2bmp", "bmp2ico", "thumbnail"}) {
+    const Outcome got = Run({command, "--help"});
+    EXPECT_EQ(got.status, 0) << command;
+    EXPECT_EQ(got.out.rfind(std::string("Usage: icotarvix-cli ") + command, 0), 0u) << got.out;
+    EXPECT_EQ(got.err, "");
+  }
+  EXPECT_EQ(Run({"--help"}).status, 0);
+  EXPECT_EQ(Run({}).status, 2);
+}
+
+TEST_F(CliTest, WrongUsageExitsWithTwoAndSaysWhy) {
+  const std::string file = Write("app.exe", Library());
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"list"}, "no FILE given"},
+      {{"list", "--bogus", file}, "unknown option --bogus"},
+      {{"extract", file, file}, "exactly one FILE"},
+      {{"extract", file, "--format", "gif"}, "--format is ico16, ico or png"},
+      {{"extract", file, "--size", "32"}, "--size goes with --format png"},
+      {{"extract", file, "--format", "png", "--size", "0"}, "--size is a number from 1 to 1024"},
+      {{"extract", file, "--index", "one"}, "--index is a number"},
+      {{"extract", file, "-o"}, "--output needs a value"},
+      {{"ico2bmp", file}, "-o DIR is needed"},
+      {{"bmp2ico", "-o", dir_.string()}, "no FILE given"},
+      {{"thumbnail", file, Path("t.png")}, "-s SIZE is needed"},
+      {{"thumbnail", "-s", "big", file, Path("t.png")}, "SIZE is a number"},
+      {{"thumbnail", "-s", "2000", file, Path("t.png")}, "SIZE is a number"},
+      {{"thumbnail", "-s", "64", file}, "give INPUT and OUTPUT"},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = Run(c.args);
+    EXPECT_EQ(got.status, 2) << c.says;
+    EXPECT_NE(got.err.find(c.says), std::string::npos) << got.err;
+    EXPECT_EQ(got.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("t.png")));
+}
+
+TEST_F(CliTest, ListsIconsWithTheirStoredImages) {
+  const std::string file = Write("app.exe", Library());
+  const std::string icon = Write("single.ico", extract_test::IcoFile({Entry{48, 48, 32, 0, extract_test::SolidIconImage(48, 48, 0)}}));
+  const Outcome got = Run({"list", file, Path("missing.exe"), icon});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, file + ": 2 icons\n"
+                            "  0 (MAINICON): 3 images\n"
+                            "    16x16 4-bit DIB 296 bytes\n"
+                            "    32x32 32-bit DIB 4264 bytes\n"
+                            "    256x256 32-bit PNG " +
+                         std::to_string(ThreeKinds()[2].image.size()) + " bytes\n" +
+                         "  1 (7): 1 image\n"
+                         "    48x48 8-bit DIB 9640 bytes\n" +
+                         icon + ": 1 icon\n  0: 1 image\n    48x48 32-bit DIB 9640 bytes\n");
+  EXPECT_EQ(got.err, "icotarvix-cli: " + Path("missing.exe") + ": No such file or directory\n");
+
+  const Outcome none = Run({"list", Write("notes.txt", Bytes{'h', 'i'})});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("notes.txt: holds no icons"), std::string::npos);
+}
+
+TEST_F(CliTest, ExtractsInThreeForms) {
+  const std::string file = Write("app.exe", Library());
+  std::filesystem::create_directory(Path("out"));
+  const std::string out = Path("out");
+
+  Outcome got = Run({"extract", file, "-o", out});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, out + "/app-0.ico\n" + out + "/app-1.ico\n");
+  EXPECT_EQ(Read(out + "/app-0.ico"), extract_test::IcoFile(ThreeKinds()));
+
+  got = Run({"extract", file, "--index", "0", "--format", "ico16", "-o", out});
+  EXPECT_EQ(got.status, 1);  // the stored form already wrote app-0.ico
+  EXPECT_NE(got.err.find("app-0.ico: already exists (--overwrite replaces it)"), std::string::npos);
+  EXPECT_EQ(Read(out + "/app-0.ico"), extract_test::IcoFile(ThreeKinds()));
+  got = Run({"extract", file, "--index", "0", "--format", "ico16", "--overwrite", "-o", out});
+  EXPECT_EQ(got.status, 0) << got.err;
+  const Bytes sixteen = Read(out + "/app-0.ico");
+  ASSERT_EQ(sixteen.size(), 766u);
+  EXPECT_EQ(Bytes(sixteen.begin(), sixteen.begin() + 10), (Bytes{0, 0, 1, 0, 1, 0, 32, 32, 16, 0}));
+
+  struct PngCase {
+    std::vector<std::string> extra;
+    int side;
+    Bytes first_pixel;
+  } cases[] = {
+      {{}, 256, {0, 255, 0, 255}},  // the largest
+      {{"--size", "40"}, 32, {255, 0, 0, 0x80}},  // nearest, below
+      {{"--size", "16"}, 16, {0, 0, 128, 255}},
+  };
+  for (const PngCase& c : cases) {
+    std::vector<std::string> args = {"extract", file, "--index", "0", "--format", "png", "--overwrite", "-o", out};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    got = Run(args);
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, out + "/app-0.png\n");
+    const auto png = ReadPng(Read(out + "/app-0.png"));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width, c.side);
+    EXPECT_EQ(png->height, c.side);
+    EXPECT_EQ(Bytes(png->rgba.begin(), png->rgba.begin() + 4), c.first_pixel);
+  }
+
+  got = Run({"extract", file, "--index", "5", "-o", out});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("has no icon 5 (icons 0 to 1)"), std::string::npos);
+  got = Run({"extract", file, "-o", Path("no-such-folder")});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("Cannot create file " + Path("no-such-folder") + "/app-0.ico"), std::string::npos);
+}
+
+TEST_F(CliTest, ConvertsBatchesAndNamesEachFailure) {
+  std::filesystem::create_directory(Path("out"));
+  const std::string out = Path("out");
+  const std::string icon = Write("Cat.ico", extract_test::IcoFile({Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, Argb(0, 255, 0, 0))}}));
+  const std::string broken = Write("Dog.ico", Bytes{0, 0, 2, 0, 1, 0});
+  Outcome got = Run({"ico2bmp", icon, broken, Path("gone.ico"), "-o", out});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, out + "/Cat.BMP\n");
+  EXPECT_NE(got.err.find("Dog.ico: Icon image is not valid"), std::string::npos) << got.err;
+  EXPECT_NE(got.err.find("gone.ico: No such file or directory"), std::string::npos);
+  const Bytes bmp = Read(out + "/Cat.BMP");
+  ASSERT_EQ(bmp.size(), 2102u);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_FALSE(std::filesystem::exists(out + "/Dog.BMP"));
+
+  extract_test::Dib picture;
+  picture.width = picture.height = 32;
+  picture.bpp = 24;
+  picture.pixel = [](int, int) { return extract_test::Rgb(0, 0, 255); };
+  const std::string bmp_in = Write("Sky.bmp", extract_test::BmpFile(picture));
+  const std::string text = Write("Note.bmp", Bytes{'n', 'o'});
+  got = Run({"bmp2ico", bmp_in, text, "-o", out});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, out + "/Sky.ico\n");
+  EXPECT_NE(got.err.find("Note.bmp: yields no icon"), std::string::npos);
+  EXPECT_EQ(Read(out + "/Sky.ico").size(), 766u);
+
+  // The same name again meets the file written before and keeps it.
+  std::ofstream(out + "/Sky.ico", std::ios::binary | std::ios::trunc) << "mine";
+  got = Run({"bmp2ico", bmp_in, "-o", out});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(ReadText(out + "/Sky.ico"), "mine");
+  EXPECT_EQ(Run({"bmp2ico", bmp_in, "-o", out, "--overwrite"}).status, 0);
+  EXPECT_EQ(Read(out + "/Sky.ico").size(), 766u);
+}
+
+TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
+  const std::string file = Write("app.exe", Library());
+  struct Case {
+    const char* size;
+    int side;
+    Bytes first_pixel;
+  } cases[] = {
+      {"32", 32, {255, 0, 0, 0x80}},  // stored at that size
+      {"128", 128, {0, 255, 0, 255}},  // the 256 PNG scaled down
+      {"20", 20, {255, 0, 0, 0x80}},  // the 32 scaled down, not the 16 scaled up
+      {"512", 256, {0, 255, 0, 255}},  // nothing larger: the largest as it is
+  };
+  for (const Case& c : cases) {
+    const std::string target = Path(std::string("thumb") + c.size + ".png");
+    const Outcome got = Run({"thumbnail", "-s", c.size, file, target});
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, "");
+    const auto png = ReadPng(Read(target));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->width, c.side) << c.size;
+    EXPECT_EQ(png->height, c.side);
+    EXPECT_EQ(Bytes(png->rgba.begin(), png->rgba.begin() + 4), c.first_pixel) << c.size;
+  }
+  for (const Bytes& hostile : {Bytes{'M', 'Z'}, Bytes(4096, 0xFF), extract_test::IcoFile({Entry{32, 32, 32, 0, Bytes(40, 7)}})}) {
+    const Outcome got = Run({"thumbnail", "-s", "128", Write("bad.exe", hostile), Path("bad.png")});
+    EXPECT_EQ(got.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(Path("bad.png")));
+  }
+}
+
+TEST_F(CliTest, ThumbnailerEntryRunsTheInstalledProgram) {
+  const std::string entry = ReadText(std::string(ICON_CLI_PREFIX) + "/share/thumbnailers/icotarvix.thumbnailer");
+  EXPECT_EQ(entry.rfind("[Thumbnailer Entry]\n", 0), 0u);
+  EXPECT_NE(entry.find("\nTryExec=icotarvix-cli\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=icotarvix-cli thumbnail -s %s %i %o\n"), std::string::npos);
+  for (const char* type : {"application/x-ms-dos-executable;", "application/x-msdownload;", "image/vnd.microsoft.icon;"})
+    EXPECT_NE(entry.find(type), std::string::npos) << type;
+  EXPECT_TRUE(std::filesystem::exists(std::string(ICON_CLI_PREFIX) + "/share/man/man1/icotarvix-cli.1"));
+}
+
+TEST_F(CliTest, ProgressLineOnlyOnATerminal) {
+  std::filesystem::create_directory(Path("out"));
+  const Bytes icon = extract_test::IcoFile({Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, 0)}});
+  const std::string a = Write("a.ico", icon), b = Write("b.ico", icon);
+  const Outcome plain = Run({"ico2bmp", a, b, "-o", Path("out")});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const Outcome shown = RunProgram(kProgram, {"ico2bmp", a, b, "-o", Path("out"), "--overwrite"}, dir_.string(), slave);
+  ::close(slave);
+  std::string line;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) line.append(buffer, std::size_t(n));
+  ::close(master);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(line.find("[1/2] " + a), std::string::npos) << line;
+  EXPECT_NE(line.find("[2/2] " + b), std::string::npos);
+  EXPECT_EQ(line.substr(line.size() - 4), "\r\033[K");  // cleared at the end
+}
+
+}  // namespace
+}  // namespace cli_test
