@@ -174,6 +174,11 @@ class Tmain_frm final : public QWidget {
   std::vector<std::string> bmp_skipped_;
   bool converting_ = false;
   void CreateThiefPage();
+  // The extraction page's other save forms, made from the file opened last: the shown icon's
+  // group as stored, and its largest image as a PNG picture with alpha.
+  std::vector<std::uint8_t> StoredIconFile() const;
+  std::vector<std::uint8_t> LargestImagePng() const;
+  std::string thief_file_;  // the file opened last on the extraction page
   // Every handler runs through the application's error report.
   void Run(const std::function<void()>& handler);
 

@@ -3,6 +3,10 @@
 #include <string>
 
 #include "app/change.h"
+#include "imaging/exception.h"
+#include "imaging/png_writer.h"
+#include "imaging/stored_picture.h"
+#include "imaging/stream.h"
 #include "platform/extract/extract.h"
 #include "desktop/widgets/style.h"
 
@@ -29,6 +33,16 @@ widgets::FlatButton* PageButton(QWidget* parent, int left, const char* caption, 
   button->SetBorderColor(widgets::kAccent);
   widgets::SetHint(button, Text(hint));
   return button;
+}
+
+// The save dialog's file types, in the order of its filter.
+constexpr int kStoredForm = 1;
+constexpr int kPngForm = 2;
+
+// As the graphics write their files: the bytes are ready before the file is touched.
+void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+  imaging::TFileStream file(path, imaging::TFileStream::Mode::Create);
+  file.WriteBuffer(bytes);
 }
 
 }  // namespace
@@ -69,8 +83,10 @@ void Tmain_frm::CreateThiefPage() {
   OpenDialog1 = services_.dialogs.CreateOpen(open);
 
   ui::SaveDialogOptions save;
-  save.filter = Text("图标文件(*.ico)|*.ico");
+  // The designed type stays first and the default; the chosen type decides what is written.
+  save.filter = Text("图标文件(*.ico)|*.ico|原始图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png");
   save.default_extension = QStringLiteral("ico");
+  save.extension_from_filter = true;
   save.overwrite_prompt = false;
   save.show_read_only = true;
   save.resolve_links = false;
@@ -84,6 +100,7 @@ void Tmain_frm::FlatButton1Click() {
   edit1->setText(path);
   edit1->setCursorPosition(0);  // a long path shows from its start
   const std::string file = path.toStdString();
+  thief_file_ = file;
   const std::int32_t n = static_cast<std::int32_t>(extract::ExtractIconA(gdi::HINSTANCE{}, file, -1).value);
   icon_count = n;
   lab->SetCaption(Text("共有:") + QString::number(n) + Text("图标！"));
@@ -123,7 +140,33 @@ void Tmain_frm::FlatButton3Click() {
   if (icon_index < 0 || static_cast<std::size_t>(icon_index) >= icons.size()) return;
   const std::optional<QString> chosen = SaveDialog1->Execute(this);
   if (!chosen) return;
-  icons[icon_index]->WriteToFile(chosen->toStdString());
+  const std::string target = chosen->toStdString();
+  switch (SaveDialog1->FilterIndex()) {
+    case kStoredForm:
+      WriteBytes(target, StoredIconFile());
+      break;
+    case kPngForm:
+      WriteBytes(target, LargestImagePng());
+      break;
+    default:
+      icons[icon_index]->WriteToFile(target);
+  }
+}
+
+std::vector<std::uint8_t> Tmain_frm::StoredIconFile() const {
+  // A .bmp file's icon is made, not stored: it has no group to write.
+  std::optional<extract::StoredIcon> icon = extract::ReadStoredIcon(thief_file_, static_cast<unsigned>(icon_index));
+  if (!icon || icon->images.empty()) throw imaging::EInvalidGraphic(imaging::text::kIconInvalid);
+  return std::move(icon->ico);
+}
+
+std::vector<std::uint8_t> Tmain_frm::LargestImagePng() const {
+  const std::optional<extract::StoredIcon> icon =
+      extract::ReadStoredIcon(thief_file_, static_cast<unsigned>(icon_index));
+  if (!icon || icon->images.empty()) throw imaging::EInvalidGraphic(imaging::text::kIconInvalid);
+  const auto picture = imaging::DecodePreferred(icon->images, 0, imaging::Nearness::kAnySide);
+  if (!picture) throw imaging::EInvalidGraphic(imaging::text::kIconInvalid);
+  return imaging::EncodePng(picture->width, picture->height, picture->rgba);
 }
 
 }  // namespace app

@@ -2,9 +2,8 @@
 #include <array>
 
 #include "cli/arguments.h"
-#include "cli/choose_image.h"
 #include "cli/commands.h"
-#include "cli/picture.h"
+#include "imaging/stored_picture.h"
 #include "imaging/exception.h"
 #include "imaging/icon.h"
 #include "imaging/png_writer.h"
@@ -60,7 +59,7 @@ Encoded Stored(const Job& job, unsigned i) {
   if (!icon) return {{}, which + " cannot be read"};
   if (icon->images.empty()) return {{}, which + " is a picture with no stored images (--format ico16 makes an icon of it)"};
   if (job.format == Format::kIco) return {icon->ico, {}};
-  const auto picture = DecodePreferred(icon->images, job.size, Nearness::kAnySide);
+  const auto picture = imaging::DecodePreferred(icon->images, job.size, imaging::Nearness::kAnySide);
   if (!picture) return {{}, "no image of " + which + " can be decoded"};
   return {imaging::EncodePng(picture->width, picture->height, picture->rgba), {}};
 }

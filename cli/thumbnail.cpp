@@ -5,7 +5,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/picture.h"
+#include "imaging/stored_picture.h"
 #include "imaging/exception.h"
 #include "imaging/png_writer.h"
 #include "platform/extract/extract.h"
@@ -55,7 +55,7 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
     ReportFailure(context, input, "holds no icon to show");
     return kSomeFailed;
   }
-  auto picture = DecodePreferred(icon->images, *size, Nearness::kLargerFirst);
+  auto picture = imaging::DecodePreferred(icon->images, *size, imaging::Nearness::kLargerFirst);
   if (!picture) {
     ReportFailure(context, input, "no image of its icon can be decoded");
     return kSomeFailed;

@@ -22,6 +22,9 @@ icon_add_qt_suite(desktop/widgets ${qt_main} icon_widgets)
 if(EXISTS ${PROJECT_SOURCE_DIR}/app/CMakeLists.txt)
   # PNG: the extractor's test writers make the page's sample files.
   icon_add_qt_suite(app ${CMAKE_CURRENT_SOURCE_DIR}/qt_support/app_main.cpp icon_app icon_ui_scripted PNG::PNG)
+  # The command line is compared with the pages, file for file.
+  target_compile_definitions(test_app PRIVATE ICON_CLI_BINARY="$<TARGET_FILE:icotarvix-cli>")
+  add_dependencies(test_app icotarvix-cli)
 
   # The built program on a virtual display: its window, and a screenshot to look at.
   add_test(NAME MainWindowOnXvfb

@@ -9,4 +9,15 @@ QString WithDefaultExtension(const QString& path, const QString& extension) {
   return path + QLatin1Char('.') + extension;
 }
 
+QString FilterExtension(const QString& filter, int index) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  if (index < 0 || 2 * qsizetype(index) + 1 >= parts.size()) return {};
+  const QString first = parts[2 * qsizetype(index) + 1].split(QLatin1Char(';')).first().trimmed();
+  const QString extension = first.mid(2);
+  if (!first.startsWith(QLatin1String("*.")) || extension.isEmpty() || extension.contains(QLatin1Char('*')) ||
+      extension.contains(QLatin1Char('?')))
+    return {};
+  return extension;
+}
+
 }  // namespace ui

@@ -26,11 +26,17 @@ struct SaveDialogOptions {
   bool overwrite_prompt = false;
   bool show_read_only = true;
   bool resolve_links = true;
+  // The extension appended is the chosen filter's own ("*.png": "png") where it names one, so that a
+  // name typed under another file type gets that type's extension.
+  bool extension_from_filter = false;
 };
 
 // `path` with "." and `extension` appended when its file-name part (after the last "/") holds no
 // "."; unchanged when `extension` is empty. The save dialogs apply it to the name typed.
 QString WithDefaultExtension(const QString& path, const QString& extension);
+
+// The extension of the first pattern of filter pair `index` ("*.png": "png"); empty when it names none.
+QString FilterExtension(const QString& filter, int index);
 
 class OpenDialog {
  public:
@@ -44,6 +50,8 @@ class SaveDialog {
   virtual ~SaveDialog() = default;
   // The full path chosen, the default extension already applied; nullopt when cancelled.
   virtual std::optional<QString> Execute(QWidget* owner) = 0;
+  // Which filter pair (0 for the first) the last confirmed choice was made under.
+  virtual int FilterIndex() const { return 0; }
 };
 
 // Makes the dialog components of a window; each lives as long as its window.

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -63,17 +64,34 @@ class QtSaveDialog final : public SaveDialog {
     dialog.setDefaultSuffix(options_.default_extension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options_.overwrite_prompt);
     Prepare(dialog, options_.filter, options_.show_read_only, options_.resolve_links, folder_);
+    const QStringList filters = QtNameFilters(options_.filter);
+    if (options_.extension_from_filter) {
+      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
+        dialog.setDefaultSuffix(Extension(filters.indexOf(chosen)));
+      });
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    const QString path = WithDefaultExtension(files.first(), options_.default_extension);
+    const int index = std::max<int>(0, int(filters.indexOf(dialog.selectedNameFilter())));
+    const QString path = WithDefaultExtension(files.first(), Extension(index));
+    filter_index_ = index;
     folder_ = FolderOf(path);
     return path;
   }
 
+  int FilterIndex() const override { return filter_index_; }
+
  private:
+  QString Extension(qsizetype index) const {
+    if (!options_.extension_from_filter) return options_.default_extension;
+    const QString own = FilterExtension(options_.filter, int(index));
+    return own.isEmpty() ? options_.default_extension : own;
+  }
+
   SaveDialogOptions options_;
   QString folder_;
+  int filter_index_ = 0;
 };
 
 }  // namespace

@@ -30,17 +30,26 @@ class ScriptedSaveDialog final : public SaveDialog {
   ScriptedSaveDialog(ScriptedFileDialogFactory& factory, std::size_t index) : factory_(factory), index_(index) {}
 
   std::optional<QString> Execute(QWidget* owner) override {
-    const std::optional<QStringList> answer = factory_.Run(owner, true, index_, folder_);
+    int filter = 0;
+    const std::optional<QStringList> answer = factory_.Run(owner, true, index_, folder_, &filter);
     if (!answer || answer->isEmpty()) return std::nullopt;
-    const QString path = WithDefaultExtension(answer->first(), factory_.save_options[index_].default_extension);
+    const SaveDialogOptions& options = factory_.save_options[index_];
+    QString extension = options.default_extension;
+    if (options.extension_from_filter && !FilterExtension(options.filter, filter).isEmpty())
+      extension = FilterExtension(options.filter, filter);
+    const QString path = WithDefaultExtension(answer->first(), extension);
     folder_ = FolderOf(path);
+    filter_ = filter;
     return path;
   }
+
+  int FilterIndex() const override { return filter_; }
 
  private:
   ScriptedFileDialogFactory& factory_;
   std::size_t index_;
   QString folder_;
+  int filter_ = 0;
 };
 
 }  // namespace
@@ -56,13 +65,14 @@ std::unique_ptr<SaveDialog> ScriptedFileDialogFactory::CreateSave(const SaveDial
 }
 
 std::optional<QStringList> ScriptedFileDialogFactory::Run(QWidget* owner, bool save, std::size_t dialog,
-                                                          const QString& folder) {
+                                                          const QString& folder, int* filter) {
   runs.push_back({owner, save, dialog, folder});
   if (while_open_) while_open_();
   if (answers_.empty()) return std::nullopt;
   const Answer answer = answers_.front();
   answers_.pop_front();
   if (answer.cancel) return std::nullopt;
+  if (filter) *filter = answer.filter;
   return answer.paths;
 }
 

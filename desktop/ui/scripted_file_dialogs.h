@@ -24,8 +24,10 @@ class ScriptedFileDialogFactory final : public FileDialogFactory {
  public:
   // The next answer: these paths chosen (a save dialog takes the first and applies its default
   // extension, as the user's typed name). With no answer left, a dialog is cancelled.
-  void Choose(const QStringList& paths) { answers_.push_back({false, paths}); }
-  void Cancel() { answers_.push_back({true, {}}); }
+  void Choose(const QStringList& paths) { answers_.push_back({false, paths, 0}); }
+  // A save dialog's answer made under filter pair `filter` (0 for the first).
+  void ChooseAs(const QString& path, int filter) { answers_.push_back({false, {path}, filter}); }
+  void Cancel() { answers_.push_back({true, {}, 0}); }
   // Runs while a dialog is open, before it is answered.
   void SetWhileOpen(std::function<void()> action) { while_open_ = std::move(action); }
   std::size_t Pending() const { return answers_.size(); }
@@ -37,13 +39,15 @@ class ScriptedFileDialogFactory final : public FileDialogFactory {
   std::vector<SaveDialogOptions> save_options;
   std::vector<FileDialogRun> runs;
 
-  // For the dialogs: records the run and takes the next answer.
-  std::optional<QStringList> Run(QWidget* owner, bool save, std::size_t dialog, const QString& folder);
+  // For the dialogs: records the run and takes the next answer; `filter` gets the answer's filter pair.
+  std::optional<QStringList> Run(QWidget* owner, bool save, std::size_t dialog, const QString& folder,
+                                 int* filter = nullptr);
 
  private:
   struct Answer {
     bool cancel;
     QStringList paths;
+    int filter;
   };
   std::deque<Answer> answers_;
   std::function<void()> while_open_;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <fstream>
@@ -184,8 +185,10 @@ TEST_F(ThiefPageTest, DialogsAreSetUpOnceAndOpenWhereTheLastChoiceWas) {
   EXPECT_FALSE(open.show_read_only);
   ASSERT_TRUE(runs[2].save);
   const ui::SaveDialogOptions& save = services.dialogs.save_options.at(runs[2].dialog);
-  EXPECT_EQ(save.filter, QStringLiteral("图标文件(*.ico)|*.ico"));
+  // The designed type first: the dialog opens on it.
+  EXPECT_EQ(save.filter, QString::fromUtf8("图标文件(*.ico)|*.ico|原始图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png"));
   EXPECT_EQ(save.default_extension, QStringLiteral("ico"));
+  EXPECT_TRUE(save.extension_from_filter);
   EXPECT_FALSE(save.overwrite_prompt);
   EXPECT_TRUE(save.show_read_only);
   EXPECT_FALSE(save.resolve_links);
@@ -299,6 +302,56 @@ TEST_F(ThiefPageTest, SavesTheIconShownAsASixteenColourIconFile) {
   EXPECT_TRUE(services.dialogs.runs[1].save);
   EXPECT_EQ(services.dialogs.runs[1].owner, window.get());
   EXPECT_TRUE(services.confirm.asked.empty());
+}
+
+// A group of three kinds of image: 16 x 16 at 4 bits, a half-transparent 32 x 32 and a 64 x 64 PNG.
+std::vector<Entry> ThreeKinds() {
+  Dib four;
+  four.width = four.height = 16;
+  four.bpp = 4;
+  four.table.assign(16, Rgb(0, 0, 128));
+  Entry sixteen{16, 16, 4, 11, IconImage(four)};
+  return {sixteen, Entry{32, 32, 32, 12, SolidIconImage(32, 32, Argb(0x80, 255, 0, 0))},
+          Entry{64, 64, 32, 13, SolidPng(64, 64, Argb(0x40, 0, 0, 255))}};
+}
+
+TEST_F(ThiefPageTest, SavesInTheFormOfTheChosenFileType) {
+  std::vector<Resource> resources = SolidGroup(1, kRed);
+  Add(resources, IconGroup(Name{2, {}}, ThreeKinds()));
+  Open(Write("two.exe", BuildPe(resources).bytes));
+  Click(window->FlatButton2);
+
+  services.dialogs.ChooseAs(folder.filePath(QStringLiteral("designed")), 0);
+  Click(window->FlatButton3);
+  services.dialogs.ChooseAs(folder.filePath(QStringLiteral("stored")), 1);
+  Click(window->FlatButton3);
+  services.dialogs.ChooseAs(folder.filePath(QStringLiteral("largest")), 2);
+  Click(window->FlatButton3);
+  ASSERT_TRUE(services.error_report.shown.empty()) << services.error_report.shown[0].text.toStdString();
+
+  EXPECT_EQ(ReadAll(folder.filePath(QStringLiteral("designed.ico"))).size(), 766);
+  const Bytes stored = IcoFile(ThreeKinds());
+  EXPECT_EQ(ReadAll(folder.filePath(QStringLiteral("stored.ico"))),
+            QByteArray(reinterpret_cast<const char*>(stored.data()), qsizetype(stored.size())));
+  const QImage png(folder.filePath(QStringLiteral("largest.png")), "PNG");
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.size(), QSize(64, 64));
+  EXPECT_EQ(png.pixelColor(10, 10), QColor(0, 0, 255, 0x40));
+}
+
+TEST_F(ThiefPageTest, PictureHasNoStoredFormsToSave) {
+  Dib picture;
+  picture.width = picture.height = 32;
+  picture.bpp = 24;
+  Open(Write("picture.bmp", BmpFile(picture)));
+  for (int form : {1, 2}) {
+    const QString target = folder.filePath(QStringLiteral("out%1").arg(form));
+    services.dialogs.ChooseAs(target, form);
+    Click(window->FlatButton3);
+    EXPECT_FALSE(QFile::exists(target + (form == 1 ? QStringLiteral(".ico") : QStringLiteral(".png"))));
+  }
+  ASSERT_EQ(services.error_report.shown.size(), 2u);
+  EXPECT_EQ(services.error_report.shown[0].text, QStringLiteral("Icon image is not valid."));
 }
 
 TEST_F(ThiefPageTest, SaveTargets) {

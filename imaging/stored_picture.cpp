@@ -1,10 +1,11 @@
-#include "cli/choose_image.h"
+#include "imaging/stored_picture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 #include <tuple>
 
-namespace cli {
+namespace imaging {
 
 std::vector<std::size_t> PreferredImages(std::span<const extract::StoredImage> images, unsigned size, Nearness nearness) {
   const auto side = [&](std::size_t i) { return long(std::max(images[i].width, images[i].height)); };
@@ -25,4 +26,17 @@ std::vector<std::size_t> PreferredImages(std::span<const extract::StoredImage> i
   return order;
 }
 
-}  // namespace cli
+
+namespace {
+constexpr std::size_t kMaxTries = 4;
+}  // namespace
+
+std::optional<extract::RgbaImage> DecodePreferred(std::span<const extract::StoredImage> images, unsigned size,
+                                                  Nearness nearness) {
+  const std::vector<std::size_t> order = PreferredImages(images, size, nearness);
+  for (std::size_t t = 0; t < order.size() && t < kMaxTries; ++t)
+    if (auto decoded = extract::DecodeStoredImage(images[order[t]].bytes)) return decoded;
+  return std::nullopt;
+}
+
+}  // namespace imaging
