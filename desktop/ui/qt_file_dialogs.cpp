@@ -1,6 +1,7 @@
 #include "desktop/ui/qt_file_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -29,6 +30,13 @@ void Prepare(QFileDialog& dialog, const QString& filter, bool show_read_only, bo
 }
 
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+// The dialog names a filter without its pattern details: the description alone. -1 when none matches.
+int FilterIndexOf(const QStringList& filters, const QString& named) {
+  for (qsizetype i = 0; i < filters.size(); ++i)
+    if (filters[i] == named || filters[i].startsWith(named + QStringLiteral(" ("))) return int(i);
+  return -1;
+}
 
 class QtOpenDialog final : public OpenDialog {
  public:
@@ -65,15 +73,16 @@ class QtSaveDialog final : public SaveDialog {
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options_.overwrite_prompt);
     Prepare(dialog, options_.filter, options_.show_read_only, options_.resolve_links, folder_);
     const QStringList filters = QtNameFilters(options_.filter);
-    if (options_.extension_from_filter) {
-      QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
-        dialog.setDefaultSuffix(Extension(filters.indexOf(chosen)));
-      });
+    // The type list has one entry a filter; it also moves when a filter is chosen by program.
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (options_.extension_from_filter && types) {
+      QObject::connect(types, &QComboBox::currentIndexChanged, &dialog,
+                       [&](int chosen) { dialog.setDefaultSuffix(Extension(chosen)); });
     }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
-    const int index = std::max<int>(0, int(filters.indexOf(dialog.selectedNameFilter())));
+    const int index = std::max(0, FilterIndexOf(filters, dialog.selectedNameFilter()));
     const QString path = WithDefaultExtension(files.first(), Extension(index));
     filter_index_ = index;
     folder_ = FolderOf(path);
@@ -83,9 +92,9 @@ class QtSaveDialog final : public SaveDialog {
   int FilterIndex() const override { return filter_index_; }
 
  private:
-  QString Extension(qsizetype index) const {
+  QString Extension(int index) const {
     if (!options_.extension_from_filter) return options_.default_extension;
-    const QString own = FilterExtension(options_.filter, int(index));
+    const QString own = FilterExtension(options_.filter, index);
     return own.isEmpty() ? options_.default_extension : own;
   }
 

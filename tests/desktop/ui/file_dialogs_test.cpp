@@ -193,6 +193,40 @@ TEST_F(QtFileDialogTest, SaveDialogAppendsTheDefaultExtensionToANameWithoutADot)
   }
 }
 
+TEST_F(QtFileDialogTest, SaveDialogTellsTheChosenFileTypeAndAppendsItsExtension) {
+  SaveDialogOptions options;
+  options.filter = QString::fromUtf8("图标文件(*.ico)|*.ico|原始图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png");
+  options.default_extension = QStringLiteral("ico");
+  options.show_read_only = false;
+  options.extension_from_filter = true;
+  const auto dialog = factory.CreateSave(options);
+  for (int filter : {2, 1, 0}) {
+    SCOPED_TRACE(filter);
+    std::optional<QString> chosen;
+    QTimer::singleShot(0, [&] {
+      auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(open, nullptr);
+      open->selectNameFilter(open->nameFilters().at(filter));
+      open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(In(QStringLiteral("loot")));
+      QMetaObject::invokeMethod(open, "accept", Qt::DirectConnection);
+    });
+    chosen = dialog->Execute(&owner);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(dialog->FilterIndex(), filter);
+    EXPECT_EQ(*chosen, In(filter == 2 ? QStringLiteral("loot.png") : QStringLiteral("loot.ico")));
+  }
+}
+
+TEST(FilterExtensionTest, ThePatternsOwnExtension) {
+  const QString filter = QString::fromUtf8("图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png;*.PNG|所有文件(*.*)|*.*|x|*");
+  EXPECT_EQ(ui::FilterExtension(filter, 0), QStringLiteral("ico"));
+  EXPECT_EQ(ui::FilterExtension(filter, 1), QStringLiteral("png"));
+  EXPECT_EQ(ui::FilterExtension(filter, 2), QString());  // any file names no type
+  EXPECT_EQ(ui::FilterExtension(filter, 3), QString());
+  EXPECT_EQ(ui::FilterExtension(filter, 4), QString());
+  EXPECT_EQ(ui::FilterExtension(filter, -1), QString());
+}
+
 TEST_F(QtFileDialogTest, SaveDialogAsksAboutAnExistingFileOnlyWhenToldTo) {
   const QString existing = In(QStringLiteral("old.ico"));
   Touch(existing);
