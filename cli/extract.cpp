@@ -1,5 +1,6 @@
 // extract: icons of a file saved as the window saves them, as stored, or as PNG pictures.
 #include <array>
+#include <filesystem>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -53,10 +54,18 @@ Encoded Sixteen(const Job& job, unsigned i) {
   return {{stream.Data().begin(), stream.Data().end()}, {}};
 }
 
-Encoded Stored(const Job& job, unsigned i) {
+// Groups may share images, so their images together may exceed the file a little; many times the
+// file is a file built to make us read one image again and again.
+constexpr std::uint64_t kReadBudgetFactor = 4;
+
+Encoded Stored(const Job& job, unsigned i, std::uint64_t& budget) {
   const std::optional<extract::StoredIcon> icon = extract::ReadStoredIcon(job.path, i);
   const std::string which = "icon " + std::to_string(i);
   if (!icon) return {{}, which + " cannot be read"};
+  std::uint64_t size = 0;
+  for (const extract::StoredImage& image : icon->images) size += image.size;
+  if (size > budget) return {{}, which + ": the icons' images add up to many times the file; not read"};
+  budget -= size;
   if (icon->images.empty()) return {{}, which + " is a picture with no stored images (--format ico16 makes an icon of it)"};
   if (job.format == Format::kIco) return {icon->ico, {}};
   const auto picture = imaging::DecodePreferred(icon->images, job.size, imaging::Nearness::kAnySide);
@@ -112,6 +121,8 @@ int RunExtract(Context& context, std::span<const std::string> words) {
     ReportFailure(context, job.path, *reason);
     return kSomeFailed;
   }
+  std::error_code size_error;
+  std::uint64_t budget = kReadBudgetFactor * std::filesystem::file_size(job.path, size_error);
   const unsigned count = extract::CountIcons(job.path);
   if (count == 0) {
     ReportFailure(context, job.path, "holds no icons");
@@ -135,7 +146,7 @@ int RunExtract(Context& context, std::span<const std::string> words) {
     progress.Step(target);
     std::optional<std::string> failure;
     try {
-      Encoded encoded = job.format == Format::kIco16 ? Sixteen(job, i) : Stored(job, i);
+      Encoded encoded = job.format == Format::kIco16 ? Sixteen(job, i) : Stored(job, i, budget);
       if (!encoded.failure.empty()) {
         progress.Clear();
         ReportFailure(context, job.path, encoded.failure);

@@ -166,6 +166,8 @@ std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::
   StoredIcon icon;
   if (!index.single) icon.name = GroupName(index, reader, index.groups[i]);
   const std::vector<Located> entries = LocateEntries(index, reader, i);
+  // Many entries may name one image; their peeks then come from the cache, not one read each.
+  BufferedReader peeks(reader);
   if (with_bytes) {
     std::uint64_t total = 0;
     for (const Located& e : entries) total += e.data.size;
@@ -183,7 +185,7 @@ std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::
       if (!bytes) return std::nullopt;
       image.bytes = std::move(*bytes);
       std::copy_n(image.bytes.begin(), peeked, peek.begin());
-    } else if (!reader.Read(e.data.offset, std::span(peek.data(), peeked))) {
+    } else if (!peeks.Read(e.data.offset, std::span(peek.data(), peeked))) {
       return std::nullopt;
     }
     const ByteSpan head(peek.data(), peeked);

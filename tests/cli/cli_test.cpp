@@ -198,6 +198,24 @@ TEST_F(CliTest, ExtractsInThreeForms) {
   EXPECT_NE(got.err.find("Cannot create file " + Path("no-such-folder") + "/app-0.ico"), std::string::npos);
 }
 
+TEST_F(CliTest, GroupsNamingOneImageAgainAndAgainAreNotReadOutWithoutEnd) {
+  // 50 groups, each naming the one large image the file holds.
+  std::vector<extract_test::Resource> resources = {
+      {extract_test::kIconType, extract_test::Name{1, {}}, 0x409, extract_test::SolidIconImage(256, 256, 0)}};
+  for (std::uint16_t g = 1; g <= 50; ++g)
+    resources.push_back({extract_test::kGroupIconType, extract_test::Name{g, {}}, 0x409,
+                         extract_test::GroupDirectory({Entry{256, 256, 32, 1, {}}})});
+  const std::string file = Write("repeats.dll", extract_test::BuildPe(resources).bytes);
+  std::filesystem::create_directory(Path("out"));
+  const Outcome got = Run({"extract", file, "-o", Path("out")});
+  EXPECT_EQ(got.status, 1);
+  // The file is a little larger than the image: four times it holds the image four times.
+  std::size_t written = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("out"))) written += entry.is_regular_file();
+  EXPECT_EQ(written, 4u);
+  EXPECT_NE(got.err.find("icon 4: the icons' images add up to many times the file"), std::string::npos) << got.err;
+}
+
 TEST_F(CliTest, ConvertsBatchesAndNamesEachFailure) {
   std::filesystem::create_directory(Path("out"));
   const std::string out = Path("out");
