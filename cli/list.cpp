@@ -56,7 +56,9 @@ int RunList(Context& context, std::span<const std::string> words) {
       }
       if (!icon->name.empty()) context.out << " (" << icon->name << ')';
       if (icon->images.empty()) {
-        context.out << ": a picture, made into an icon; no stored images\n";
+        // Only a program's groups have names; a picture's icon is made, not stored.
+        context.out << (icon->name.empty() ? ": a picture, made into an icon; no stored images\n"
+                                           : ": its group names no image the file holds\n");
         continue;
       }
       context.out << ": " << icon->images.size() << (icon->images.size() == 1 ? " image\n" : " images\n");

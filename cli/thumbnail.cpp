@@ -1,5 +1,7 @@
 // thumbnail: a freedesktop thumbnailer. The first icon of the file, from the stored image nearest
 // the asked size, as a PNG with alpha.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 
@@ -22,7 +24,8 @@ constexpr const char* kHelp =
     "and without a larger one the largest image is taken at its own size.\n"
     "\n"
     "  -s, --size SIZE  the thumbnail's size in pixels (1 to 1024)\n"
-    "  --overwrite      replace OUTPUT when it already exists\n";
+    "  --overwrite      replace OUTPUT when it already exists (an empty OUTPUT, which some\n"
+    "                   desktops make for the thumbnailer, is filled without it)\n";
 
 constexpr unsigned kMaxSize = 1024;
 
@@ -67,10 +70,14 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
     const int height = std::max(1, int(std::int64_t(picture->height) * int(*size) / side));
     picture = extract::ScaleImage(*picture, width, height);
   }
+  // Some desktops make OUTPUT as an empty temporary file before they run the thumbnailer; an
+  // empty file holds nothing to lose, so it is filled without --overwrite.
+  struct stat info {};
+  const bool placeholder = ::lstat(output.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
   std::optional<std::string> failure;
   try {
     failure = WriteOutput(output, imaging::EncodePng(picture->width, picture->height, picture->rgba),
-                          arguments.Has("--overwrite"));
+                          placeholder || arguments.Has("--overwrite"));
   } catch (const imaging::Exception& e) {
     failure = e.what();
   }

@@ -143,6 +143,18 @@ TEST_F(CliTest, ListsIconsWithTheirStoredImages) {
                          icon + ": 1 icon\n  0: 1 image\n    48x48 32-bit DIB 9640 bytes\n");
   EXPECT_EQ(got.err, "icotarvix-cli: " + Path("missing.exe") + ": No such file or directory\n");
 
+  extract_test::Dib dib;
+  dib.bpp = 24;
+  std::vector<extract_test::Resource> broken;
+  extract_test::Add(broken, extract_test::IconGroup(extract_test::Name{3, {}}, {Entry{32, 32, 32, 1, extract_test::SolidIconImage(32, 32, 0)}}));
+  broken.back().name.id = 8;  // the group names image 1, the file holds image 8
+  const std::string picture = Write("picture.bmp", extract_test::BmpFile(dib));
+  const std::string program = Write("broken.exe", extract_test::BuildPe(broken).bytes);
+  const Outcome odd = Run({"list", picture, program});
+  EXPECT_EQ(odd.status, 0) << odd.err;
+  EXPECT_EQ(odd.out, picture + ": 1 icon\n  0: a picture, made into an icon; no stored images\n" + program +
+                         ": 1 icon\n  0 (3): its group names no image the file holds\n");
+
   const Outcome none = Run({"list", Write("notes.txt", Bytes{'h', 'i'})});
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("notes.txt: holds no icons"), std::string::npos);
@@ -275,6 +287,16 @@ TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
     EXPECT_EQ(png->height, c.side);
     EXPECT_EQ(Bytes(png->rgba.begin(), png->rgba.begin() + 4), c.first_pixel) << c.size;
   }
+  // An empty OUTPUT made for the thumbnailer is filled; one with content is kept.
+  std::ofstream(Path("placeholder.png"));
+  EXPECT_EQ(Run({"thumbnail", "-s", "32", file, Path("placeholder.png")}).status, 0);
+  EXPECT_TRUE(ReadPng(Read(Path("placeholder.png"))));
+  std::ofstream(Path("kept.png")) << "mine";
+  const Outcome kept = Run({"thumbnail", "-s", "32", file, Path("kept.png")});
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_NE(kept.err.find("kept.png: already exists"), std::string::npos);
+  EXPECT_EQ(ReadText(Path("kept.png")), "mine");
+
   for (const Bytes& hostile : {Bytes{'M', 'Z'}, Bytes(4096, 0xFF), extract_test::IcoFile({Entry{32, 32, 32, 0, Bytes(40, 7)}})}) {
     const Outcome got = Run({"thumbnail", "-s", "128", Write("bad.exe", hostile), Path("bad.png")});
     EXPECT_EQ(got.status, 1);
