@@ -40,6 +40,10 @@ bool Write(png_structp png, png_infop info, int width, int height, png_bytepp ro
   png_set_write_fn(png, out, OnWrite, OnFlush);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Trying every row filter cost more than all the rest of a thumbnail; one filter suited to
+  // flat artwork and a light zlib level keep icons small and the thumbnailer fast.
+  png_set_filter(png, 0, PNG_FILTER_SUB);
+  png_set_compression_level(png, 3);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
