@@ -6,7 +6,7 @@
 #include "imaging/exception.h"
 #include "imaging/png_writer.h"
 #include "imaging/stored_picture.h"
-#include "imaging/stream.h"
+#include "imaging/file_save.h"
 #include "platform/extract/extract.h"
 #include "desktop/widgets/style.h"
 
@@ -38,12 +38,6 @@ widgets::FlatButton* PageButton(QWidget* parent, int left, const char* caption, 
 // The save dialog's file types, in the order of its filter.
 constexpr int kStoredForm = 1;
 constexpr int kPngForm = 2;
-
-// As the graphics write their files: the bytes are ready before the file is touched.
-void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-  imaging::TFileStream file(path, imaging::TFileStream::Mode::Create);
-  file.WriteBuffer(bytes);
-}
 
 }  // namespace
 
@@ -143,10 +137,10 @@ void Tmain_frm::FlatButton3Click() {
   const std::string target = chosen->toStdString();
   switch (SaveDialog1->FilterIndex()) {
     case kStoredForm:
-      WriteBytes(target, StoredIconFile());
+      imaging::SaveToFile(target, StoredIconFile());
       break;
     case kPngForm:
-      WriteBytes(target, LargestImagePng());
+      imaging::SaveToFile(target, LargestImagePng());
       break;
     default:
       icons[icon_index]->WriteToFile(target);

@@ -5,9 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "imaging/exception.h"
-#include "imaging/stream.h"
 #include "platform/fs/file.h"
+#include "platform/fs/safe_write.h"
 
 namespace cli {
 
@@ -30,13 +29,18 @@ std::optional<std::string> WriteOutput(const std::string& path, std::span<const 
     if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return std::string("is a folder");
     if (!overwrite) return std::string("already exists (--overwrite replaces it)");
   }
-  try {
-    imaging::TFileStream file(path, imaging::TFileStream::Mode::Create);
-    file.WriteBuffer(bytes);
-  } catch (const imaging::Exception& e) {
-    return std::string(e.what());
+  switch (const int err = fs::WriteFileSafely(path, bytes)) {
+    case 0:
+      return std::nullopt;
+    case EWOULDBLOCK:
+      return std::string("is locked by another program");
+    case EISDIR:
+      return std::string("is a folder");
+    case EINVAL:
+      return std::string("is not a regular file");
+    default:
+      return std::string(std::strerror(err));
   }
-  return std::nullopt;
 }
 
 std::string JoinPath(const std::string& folder, std::string_view name) {

@@ -27,8 +27,9 @@ void ReportFailure(Context& context, std::string_view path, std::string_view rea
 // Why `path` cannot be read as an input (the system's text), or nothing when it can.
 std::optional<std::string> UnreadableReason(const std::string& path);
 
-// Writes `bytes` as the file at `path`. Without `overwrite` anything already there is kept and
-// reported. The reason of a failure, or nothing when the file was written.
+// Writes `bytes` as the file at `path` through the safe writer: a failure never costs the file
+// that was there. Without `overwrite` anything already there is kept and reported. The reason of
+// a failure, or nothing when the file was written.
 std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite);
 
 // `folder` and `name` joined by one "/".

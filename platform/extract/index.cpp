@@ -47,7 +47,6 @@ const Index::IconImage* FindImage(const Index& index, std::uint32_t id, std::uin
   return same != last ? &*same : &*first;
 }
 
-
 Index Parse(Reader& reader) {
   const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kDosHeaderSize), kDosHeaderSize);
   if (!head || head->size() < 2) return {};

@@ -207,7 +207,8 @@ TEST_F(CliTest, ExtractsInThreeForms) {
   EXPECT_NE(got.err.find("has no icon 5 (icons 0 to 1)"), std::string::npos);
   got = Run({"extract", file, "-o", Path("no-such-folder")});
   EXPECT_EQ(got.status, 1);
-  EXPECT_NE(got.err.find("Cannot create file " + Path("no-such-folder") + "/app-0.ico"), std::string::npos);
+  EXPECT_NE(got.err.find(Path("no-such-folder") + "/app-0.ico: No such file or directory"), std::string::npos)
+      << got.err;
 }
 
 TEST_F(CliTest, GroupsNamingOneImageAgainAndAgainAreNotReadOutWithoutEnd) {
