@@ -79,6 +79,7 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
       status = kSomeFailed;
       continue;
     }
+    progress.Clear();
     context.out << target << '\n';
   }
   return status;

@@ -122,7 +122,8 @@ int RunExtract(Context& context, std::span<const std::string> words) {
     return kSomeFailed;
   }
   std::error_code size_error;
-  std::uint64_t budget = kReadBudgetFactor * std::filesystem::file_size(job.path, size_error);
+  const std::uintmax_t file_size = std::filesystem::file_size(job.path, size_error);
+  std::uint64_t budget = size_error ? 0 : kReadBudgetFactor * std::uint64_t(file_size);
   const unsigned count = extract::CountIcons(job.path);
   if (count == 0) {
     ReportFailure(context, job.path, "holds no icons");
@@ -163,6 +164,7 @@ int RunExtract(Context& context, std::span<const std::string> words) {
       status = kSomeFailed;
       continue;
     }
+    progress.Clear();
     context.out << target << '\n';
   }
   return status;

@@ -46,6 +46,7 @@ int RunList(Context& context, std::span<const std::string> words) {
       fail("holds no icons");
       continue;
     }
+    progress.Clear();
     context.out << path << ": " << count << (count == 1 ? " icon\n" : " icons\n");
     for (unsigned i = 0; i < count; ++i) {
       const auto icon = extract::DescribeStoredIcon(path, i);

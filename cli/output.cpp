@@ -55,6 +55,7 @@ Progress::~Progress() { Clear(); }
 void Progress::Step(std::string_view name) {
   ++done_;
   if (!context_.err_is_terminal || total_ < 2) return;
+  context_.out.flush();  // results printed so far stand above the line
   context_.err << "\r\033[K[" << done_ << '/' << total_ << "] " << name << std::flush;
   shown_ = true;
 }

@@ -44,7 +44,7 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
   void Step(std::string_view name);
-  // Clears the line so that a message can be written below it; the next Step draws it again.
+  // Clears the line so that a message or a result can take its place; the next Step draws it again.
   void Clear();
 
  private:
