@@ -68,13 +68,13 @@ Tmain_frm::Tmain_frm(ui::Services services, std::unique_ptr<widgets::HintTimer> 
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool), services_(services) {
   setWindowTitle(ui::ApplicationTitle());
   setFixedSize(229, 189);
-  QPalette face = palette();
-  face.setColor(QPalette::Window, face.color(QPalette::Button));  // the button-face colour
-  setPalette(face);
+  setPalette(widgets::FacePalette());  // the fixed text colours need the light one on any desktop
+  setAcceptDrops(true);
   setFont(widgets::BaseFont());
   FlatHint1 = hint_timer ? std::make_unique<widgets::FlatHint>(std::move(hint_timer))
                          : std::make_unique<widgets::FlatHint>();
   CreateControls();
+  SetTabOrder();
   CreateTrayIcon();
   FormCreate();
   main_frm = this;  // only a window that was made whole
@@ -170,6 +170,17 @@ void Tmain_frm::CreateControls() {
   connect(N3, &QAction::triggered, this, [this] { Run([this] { N3Click(); }); });
 }
 
+void Tmain_frm::SetTabOrder() {
+  // The chrome, then each page's controls in reading order; hidden and disabled ones are passed by.
+  QWidget* const order[] = {back_btn, min_btn, next_btn, cancel_btn, AHMCommandLabel1,
+                                  FlatButton1, FlatButton2, FlatButton3, edit1,
+                                  list_clb, path_lab, FlatButton6, FlatButton5, FlatButton4,
+                                  icolist_clb, path_edt, FlatButton10, FlatButton9, FlatButton8};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    setTabOrder(order[i], order[i + 1]);
+  }
+}
+
 void Tmain_frm::CreateTrayIcon() {
   // No tip text, no handler for clicks: only the right button's menu acts.
   CoolTrayIcon1 = services_.tray.Create();
@@ -221,12 +232,31 @@ void Tmain_frm::back_btnClick() {
   ShowPage(page_no);
 }
 
-void Tmain_frm::min_btnClick() { services_.windows.Hide(this); }
+void Tmain_frm::min_btnClick() {
+  // Hidden only where the notification area's icon brings it back; else it waits in the taskbar.
+  if (CoolTrayIcon1 != nullptr && CoolTrayIcon1->InNotificationArea()) {
+    services_.windows.Hide(this);
+  } else {
+    services_.windows.Minimise(this);
+  }
+}
 
 void Tmain_frm::cancel_btnClick() {
-  if (services_.confirm.Ask(this, Text("确定退出"), Text("你确定要退出ICOTarvix吗?")) == ui::Answer::Ok) {
+  // One question at a time: the desktop may ask to close while it is open.
+  if (asking_exit_) return;
+  asking_exit_ = true;
+  const ui::Answer answer = [&] {
+    try {
+      return services_.confirm.Ask(this, Text("确定退出"), Text("你确定要退出ICOTarvix吗?"));
+    } catch (...) {
+      asking_exit_ = false;
+      throw;
+    }
+  }();
+  asking_exit_ = false;
+  if (answer == ui::Answer::Ok) {
     exit_confirmed_ = true;
-    close();
+    if (!in_close_event_) close();  // inside a close the desktop asked for, that close goes on
   }
 }
 
@@ -245,7 +275,13 @@ void Tmain_frm::N5Click() {
 void Tmain_frm::N3Click() { cancel_btn->Click(); }
 
 void Tmain_frm::closeEvent(QCloseEvent* event) {
-  // Only the confirmed exit closes the window; a close asked for by the desktop is refused.
+  // A close asked for by the desktop (Alt+F4, the window manager, logging out) is the exit
+  // button's: it closes only when the question is answered with OK.
+  if (!exit_confirmed_) {
+    in_close_event_ = true;
+    Run([this] { cancel_btnClick(); });
+    in_close_event_ = false;
+  }
   if (!exit_confirmed_) {
     event->ignore();
     return;

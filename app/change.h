@@ -2,6 +2,7 @@
 // dragging, hiding, the exit confirmation and the notification-area icon with its menu.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <deque>
@@ -59,6 +60,14 @@ class Tmain_frm final : public QWidget {
   void FlatButton1Click();
   void FlatButton2Click();
   void FlatButton3Click();
+
+  // Files from the desktop (arguments, a later start, a drop): a program, library or icon to take
+  // icons from is opened on page 2; .ico files join page 3's queue and .bmp files page 4's (one
+  // .ico alone is opened on page 2); the page of the first file is shown. While a dialog or a
+  // conversion runs they wait for it to end.
+  void TakeFiles(const QStringList& paths);
+  // A later start of the program: the window shows itself, then takes the start's files.
+  void Arrived(const QStringList& paths);
 
   // Fields shared by the pages, in the order of the window description.
   std::int32_t page_no = 0;
@@ -135,6 +144,9 @@ class Tmain_frm final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateControls();
@@ -155,6 +167,8 @@ class Tmain_frm final : public QWidget {
   ConversionPage IcoToBmpPage();
   ConversionPage BmpToIcoPage();
   void PickFiles(ui::OpenDialog& dialog, const ConversionPage& page);
+  // Appends files behind those waiting on the page, as a pick in its dialog does.
+  void QueueFiles(const QStringList& paths, const ConversionPage& page);
   void StartRun(const ConversionPage& page, const std::function<void()>& convert);
   void ConvertIcoToBmp();
   void ConvertBmpToIco();
@@ -179,12 +193,19 @@ class Tmain_frm final : public QWidget {
   std::vector<std::uint8_t> StoredIconFile() const;
   std::vector<std::uint8_t> LargestImagePng() const;
   std::string thief_file_;  // the file opened last on the extraction page
+  void OpenForIcons(const QString& path);
+  void SetTabOrder();
+  bool Busy() const;
+  QStringList waiting_files_;
+  bool retry_pending_ = false;
   // Every handler runs through the application's error report.
   void Run(const std::function<void()>& handler);
 
   ui::Services services_;
   std::function<void()> on_closed_;
   bool exit_confirmed_ = false;
+  bool asking_exit_ = false;
+  bool in_close_event_ = false;
 };
 
 // The one main window, reachable from the other windows; none while it does not exist.

@@ -186,9 +186,13 @@ void Tmain_frm::FlatButton9Click() { PickFiles(*openbmp, BmpToIcoPage()); }
 void Tmain_frm::PickFiles(ui::OpenDialog& dialog, const ConversionPage& page) {
   const std::optional<QStringList> chosen = dialog.Execute(this);
   if (!chosen) return;
+  QueueFiles(*chosen, page);
+}
+
+void Tmain_frm::QueueFiles(const QStringList& paths, const ConversionPage& page) {
   QStringList names;
-  names.reserve(chosen->size());
-  for (const QString& path : *chosen) {
+  names.reserve(paths.size());
+  for (const QString& path : paths) {
     if (path.isEmpty()) continue;
     page.queue.push_back(path.toStdString());
     names.push_back(QString::fromStdString(std::string(fs::FileNamePart(page.queue.back()))));

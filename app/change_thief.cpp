@@ -90,7 +90,10 @@ void Tmain_frm::CreateThiefPage() {
 void Tmain_frm::FlatButton1Click() {
   const std::optional<QStringList> chosen = OpenDialog1->Execute(this);
   if (!chosen || chosen->isEmpty()) return;
-  const QString& path = chosen->first();
+  OpenForIcons(chosen->first());
+}
+
+void Tmain_frm::OpenForIcons(const QString& path) {
   edit1->setText(path);
   edit1->setCursorPosition(0);  // a long path shows from its start
   const std::string file = path.toStdString();
@@ -101,6 +104,8 @@ void Tmain_frm::FlatButton1Click() {
   // The picture holds its own icon sharing the shown one's image, so it keeps showing.
   icons.clear();
   if (n <= 0) {
+    // No icon of the last file may stand under this file's count.
+    ico_img->Picture().AssignGraphic(nullptr);
     FlatButton2->setEnabled(false);
     FlatButton3->setEnabled(false);
     return;

@@ -32,9 +32,7 @@ widgets::FlatButton* Button(QWidget* parent, int top, const char* caption, const
 Tinput_frm::Tinput_frm(Topen_frm& chooser)
     : QDialog(&chooser, Qt::Dialog | Qt::FramelessWindowHint), chooser_(chooser) {
   setFixedSize(225, 71);
-  QPalette face = palette();
-  face.setColor(QPalette::Window, face.color(QPalette::Button));
-  setPalette(face);
+  setPalette(widgets::FacePalette());
   setFont(widgets::BaseFont());
   CreateControls();
 }
@@ -72,8 +70,7 @@ void Tinput_frm::CreateControls() {
   filename_edt = new widgets::FlatEdit(FlatPanel1);
   filename_edt->setGeometry(2, 35, 159, 20);
   // The flat field takes the face colour, not the edit's usual white.
-  filename_edt->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; background: %2; }")
-                                  .arg(widgets::kAccent.name(), palette().color(QPalette::Button).name()));
+  filename_edt->SetExtraStyle(QStringLiteral("background: %1;").arg(palette().color(QPalette::Button).name()));
   connect(filename_edt, &QLineEdit::returnPressed, this, [this] { FlatButton1->Click(); });
 
   setTabOrder(FlatButton1, FlatButton2);

@@ -1,26 +1,27 @@
-// The program entry: the application object, its title, the main window, then the message loop.
-#include <memory>
+// The program entry: the display back-end, the application object, its title, then the program's
+// start and the message loop.
+#include <QDir>
 
 #include "app/application.h"
-#include "app/change.h"
-#include "desktop/ui/error_report.h"
+#include "app/display_platform.h"
+#include "app/program.h"
+#include "desktop/ui/local_instance.h"
 #include "desktop/ui/qt_services.h"
 
 int main(int argc, char** argv) {
+  if (const std::optional<std::string> platform = app::PlatformToAsk(app::CurrentDisplayEnvironment())) {
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+  }
   app::Application application(argc, argv);
   ui::SetApplicationTitle(QStringLiteral("ICOTarvixv1.0"));
   ui::QtServices services;
-  std::unique_ptr<app::Tmain_frm> window;
-  // A window that cannot be made (its artwork unreadable) is reported, and the program ends.
-  if (!ui::RunReported(services.Get().error_report, nullptr,
-                       [&] { window = std::make_unique<app::Tmain_frm>(services.Get()); })) {
-    return 1;
+  ui::LocalInstance instance(ui::DefaultInstanceName());
+  app::Program program(services.Get(), instance);
+  if (!program.Start(ui::AbsoluteFiles(application.arguments().mid(1), QDir::currentPath()))) {
+    // Handed to the running instance, or the window could not be made (reported).
+    return program.HandedOver() ? 0 : 1;
   }
-  window->SetOnClosed([] { QCoreApplication::quit(); });
-  // The loop's start shows the main window, centred on the screen.
-  ui::CentreOnScreen(window.get());
-  services.Get().windows.Show(window.get());
   const int status = application.exec();
-  window.reset();  // the windows go, and with them the notification-area icon
+  program.End();
   return status;
 }

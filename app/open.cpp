@@ -1,6 +1,7 @@
 #include "app/open.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -44,9 +45,7 @@ Topen_frm::Topen_frm(Tmain_frm& owner, ui::Services services, const QString& roo
       target_(owner.chooser_target) {
   setWindowTitle(Text("保存路径选择窗口"));
   setFixedSize(233, 188);
-  QPalette face = palette();
-  face.setColor(QPalette::Window, face.color(QPalette::Button));
-  setPalette(face);
+  setPalette(widgets::FacePalette());
   setFont(widgets::BaseFont());
   CreateControls(root);
 }
@@ -84,6 +83,7 @@ void Topen_frm::CreateControls(const QString& root) {
   Colour(cancel_btn, QPalette::Button, widgets::kPurple);
   SetHint(cancel_btn, Text("关闭！"));
   cancel_btn->SetOnClick([this] { Run([this] { cancel_btnClick(); }); });
+  cancel_btn->SetFocusColor(Qt::white);
 
   FlatPanel4 = Panel(this, 0, 168, 233, 20, widgets::kPurple);
   SetHint(FlatPanel4, Text("移动窗口区！"));
@@ -97,6 +97,10 @@ void Topen_frm::CreateControls(const QString& root) {
   Colour(FlatSpeedButton1, QPalette::Button, widgets::kPurple);
   SetHint(FlatSpeedButton1, Text("创建完成！"));
   FlatSpeedButton1->SetOnClick([this] { Run([this] { FlatSpeedButton1Click(); }); });
+  FlatSpeedButton1->SetFocusColor(Qt::white);
+  // From the keyboard: the tree, then done, then the close button.
+  setTabOrder(AHMExplorerTree1, FlatSpeedButton1);
+  setTabOrder(FlatSpeedButton1, cancel_btn);
 
   PopupMenu1 = new QMenu(this);
   N1 = PopupMenu1->addAction(Text("新建"));
@@ -116,6 +120,16 @@ void Topen_frm::Run(const std::function<void()>& handler) {
 void Topen_frm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   ui::CentreOnScreen(this);
+}
+
+void Topen_frm::keyPressEvent(QKeyEvent* event) {
+  // Esc is the close button, as in a dialog.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    Run([this] { cancel_btnClick(); });
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void Topen_frm::closeEvent(QCloseEvent* event) {

@@ -22,6 +22,10 @@ PACKAGES=(
   xauth              # for xvfb-run, to start the program on a virtual display by hand
   x11-utils          # xwininfo and xprop: the end-to-end test finds the window and its hints
   imagemagick        # import: the end-to-end test's screenshot
+  qt6-translations-l10n # Qt's own texts in Chinese: file dialogs, standard buttons
+  openbox            # a window manager for the end-to-end test
+  tint2              # a panel with a notification area for the end-to-end test
+  xdotool            # drives the program in the end-to-end test: keys, clicks, window lookups
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

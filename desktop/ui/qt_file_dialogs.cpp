@@ -21,7 +21,7 @@ void Prepare(QFileDialog& dialog, const QString& filter, bool show_read_only, bo
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!folder.isEmpty()) dialog.setDirectory(folder);
   if (show_read_only) {
-    auto* box = new QCheckBox(QStringLiteral("Open as read-only"), &dialog);
+    auto* box = new QCheckBox(QString::fromUtf8("以只读方式打开"), &dialog);
     box->setObjectName(QLatin1String(kReadOnlyBoxName));
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
       grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());

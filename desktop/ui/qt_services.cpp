@@ -93,10 +93,45 @@ class QtTrayIcon final : public TrayIcon {
   void SetOnActivated(std::function<void(TrayActivation)> handler) override {
     on_activated_ = std::move(handler);
   }
+  bool InNotificationArea() const override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+  QSystemTrayIcon& Icon() { return icon_; }
 
  private:
   QSystemTrayIcon icon_;
   std::function<void(TrayActivation)> on_activated_;
+};
+
+// Gives a window minimised into the taskbar its tool-window kind back once it is restored, by the
+// program or by the taskbar.
+class ToolRestorer final : public QObject {
+ public:
+  explicit ToolRestorer(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::WindowStateChange && !window_->isMinimized()) {
+      // Not inside the state change: setting the flags makes the native window anew.
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (window_ == nullptr || window_->isMinimized()) return;
+            const bool visible = window_->isVisible();
+            window_->setWindowFlags(window_->windowFlags() | Qt::Tool);
+            if (visible) {
+              window_->show();
+              window_->raise();
+              window_->activateWindow();
+            }
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<QWidget> window_;
 };
 
 }  // namespace
@@ -131,6 +166,7 @@ void QtWindowService::StartMove(QWidget* window) {
 }
 
 void QtWindowService::Show(QWidget* window) {
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   window->show();
   window->raise();
   window->activateWindow();
@@ -138,7 +174,23 @@ void QtWindowService::Show(QWidget* window) {
 
 void QtWindowService::Hide(QWidget* window) { window->hide(); }
 
-std::unique_ptr<TrayIcon> QtTrayIconFactory::Create() { return std::make_unique<QtTrayIcon>(); }
+void QtWindowService::Minimise(QWidget* window) {
+  const Qt::WindowFlags flags = window->windowFlags();
+  if ((flags & Qt::WindowType_Mask) == Qt::Tool) {
+    // Taskbars leave tool windows out: a normal window while minimised, so that it can come back.
+    const QPoint at = window->pos();
+    window->setWindowFlags((flags & ~Qt::WindowType_Mask) | Qt::Window);
+    window->move(at);
+    new ToolRestorer(window);
+  }
+  window->showMinimized();
+}
+
+std::unique_ptr<TrayIcon> QtTrayIconFactory::Create() {
+  auto icon = std::make_unique<QtTrayIcon>();
+  last_ = &icon->Icon();
+  return icon;
+}
 
 void QtWebBrowser::Open(const QString& address) {
   QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));

@@ -1,6 +1,8 @@
 // The desktop's services through Qt.
 #pragma once
 
+#include <QPointer>
+#include <QSystemTrayIcon>
 #include <memory>
 
 #include "desktop/ui/qt_file_dialogs.h"
@@ -29,11 +31,18 @@ class QtWindowService final : public WindowService {
   void StartMove(QWidget* window) override;
   void Show(QWidget* window) override;
   void Hide(QWidget* window) override;
+  void Minimise(QWidget* window) override;
 };
 
 class QtTrayIconFactory final : public TrayIconFactory {
  public:
   std::unique_ptr<TrayIcon> Create() override;
+  // The Qt icon behind the icon made last (none once it is gone), for tests of what the desktop's
+  // clicks on it reach.
+  QSystemTrayIcon* Last() const { return last_; }
+
+ private:
+  QPointer<QSystemTrayIcon> last_;
 };
 
 class QtWebBrowser final : public WebBrowser {

@@ -8,7 +8,7 @@ namespace {
 
 class ScriptedTrayIcon final : public TrayIcon {
  public:
-  explicit ScriptedTrayIcon(TrayRecord& record) : record_(record) { record_.alive = true; }
+  ScriptedTrayIcon(TrayRecord& record, const bool& area) : record_(record), area_(area) { record_.alive = true; }
   ~ScriptedTrayIcon() override {
     record_.alive = false;
     record_.visible = false;
@@ -24,9 +24,11 @@ class ScriptedTrayIcon final : public TrayIcon {
   void SetOnActivated(std::function<void(TrayActivation)> handler) override {
     record_.on_activated = std::move(handler);
   }
+  bool InNotificationArea() const override { return area_; }
 
  private:
   TrayRecord& record_;
+  const bool& area_;
 };
 
 }  // namespace
@@ -42,6 +44,7 @@ Answer ScriptedConfirmationBox::Ask(QWidget* owner, const QString& caption, cons
 
 void ScriptedWindowService::Show(QWidget* window) {
   ++shows;
+  if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
   window->show();
   window->raise();
 }
@@ -51,14 +54,14 @@ void ScriptedWindowService::Hide(QWidget* window) {
   window->hide();
 }
 
-std::unique_ptr<TrayIcon> ScriptedTrayIconFactory::Create() {
-  records_.push_back(std::make_unique<TrayRecord>());
-  return std::make_unique<ScriptedTrayIcon>(*records_.back());
+void ScriptedWindowService::Minimise(QWidget* window) {
+  ++minimises;
+  window->showMinimized();
 }
 
-void ScriptedTrayIconFactory::Activate(TrayActivation reason) {
-  TrayRecord& record = Last();
-  if (record.alive && record.on_activated) record.on_activated(reason);
+std::unique_ptr<TrayIcon> ScriptedTrayIconFactory::Create() {
+  records_.push_back(std::make_unique<TrayRecord>());
+  return std::make_unique<ScriptedTrayIcon>(*records_.back(), notification_area);
 }
 
 }  // namespace ui

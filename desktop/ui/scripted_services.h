@@ -57,10 +57,13 @@ class ScriptedWindowService final : public WindowService {
   void StartMove(QWidget* window) override { moves.push_back(window); }
   void Show(QWidget* window) override;
   void Hide(QWidget* window) override;
+  // Minimises for real (a visible window, minimised).
+  void Minimise(QWidget* window) override;
 
   std::vector<QWidget*> moves;
   int shows = 0;
   int hides = 0;
+  int minimises = 0;
 };
 
 // What the scripted tray icons did; it outlives the icons, so tests see their removal.
@@ -80,8 +83,8 @@ class ScriptedTrayIconFactory final : public TrayIconFactory {
   // The record of the icon made last (none made yet: a record that is not alive).
   TrayRecord& Last() { return records_.empty() ? none_ : *records_.back(); }
   int Made() const { return static_cast<int>(records_.size()); }
-  // A mouse action on the last icon, as the desktop reports it.
-  void Activate(TrayActivation reason);
+  // Whether the desktop has a notification area (at first it has one).
+  bool notification_area = true;
 
  private:
   std::vector<std::unique_ptr<TrayRecord>> records_;

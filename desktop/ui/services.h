@@ -50,8 +50,12 @@ class WindowService {
   // Lets the window system move `window` with the mouse until the button is released.
   virtual void StartMove(QWidget* window) = 0;
   // Makes `window` visible, brings it in front of the other windows and activates it.
+  // A minimised window is restored first.
   virtual void Show(QWidget* window) = 0;
   virtual void Hide(QWidget* window) = 0;
+  // Minimises `window` with a taskbar entry, also a tool window that has none otherwise; it is a
+  // tool window again once it is restored.
+  virtual void Minimise(QWidget* window) = 0;
 };
 
 enum class TrayActivation { Trigger, DoubleClick, MiddleClick, Context };
@@ -66,6 +70,8 @@ class TrayIcon {
   virtual void SetToolTip(const QString& text) = 0;
   virtual void SetVisible(bool visible) = 0;
   virtual void SetOnActivated(std::function<void(TrayActivation)> handler) = 0;
+  // Whether the desktop has a notification area now, where a visible icon is shown.
+  virtual bool InNotificationArea() const = 0;
 };
 
 class TrayIconFactory {

@@ -1,5 +1,6 @@
 #include "desktop/widgets/controls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -99,8 +100,69 @@ void FlatGroupBox::paintEvent(QPaintEvent*) {
 
 // --- FlatButtonBase ------------------------------------------------------------------------------
 
-FlatButtonBase::FlatButtonBase(QWidget* parent) : FlatControl(parent), border_(kAccent) {
+void DrawFocusFrame(QPainter& painter, QRect area, QColor color) {
+  painter.save();
+  QPen pen(color);
+  pen.setStyle(Qt::DotLine);
+  pen.setWidth(1);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(area.adjusted(1, 1, -2, -2));
+  painter.restore();
+}
+
+FlatButtonBase::FlatButtonBase(QWidget* parent) : FlatControl(parent), border_(kAccent), focus_(Qt::black) {
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void FlatButtonBase::SetFocusColor(QColor color) {
+  focus_ = color;
+  update();
+}
+
+void FlatButtonBase::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (event->isAutoRepeat()) return;
+      event->accept();
+      Click();
+      return;
+    case Qt::Key_Space:
+      event->accept();
+      if (!event->isAutoRepeat() && !space_down_) {
+        space_down_ = true;
+        update();
+      }
+      return;
+    default:
+      FlatControl::keyPressEvent(event);
+  }
+}
+
+void FlatButtonBase::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space || event->isAutoRepeat()) {
+    FlatControl::keyReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  if (!space_down_) return;
+  space_down_ = false;
+  update();
+  Click();
+}
+
+void FlatButtonBase::focusInEvent(QFocusEvent* event) {
+  update();
+  FlatControl::focusInEvent(event);
+}
+
+void FlatButtonBase::focusOutEvent(QFocusEvent* event) {
+  // Space pressed here and released elsewhere is no click.
+  space_down_ = false;
+  update();
+  FlatControl::focusOutEvent(event);
 }
 
 void FlatButtonBase::Click() {
@@ -145,6 +207,7 @@ void FlatButtonBase::changeEvent(QEvent* event) {
   if (event->type() == QEvent::EnabledChange && !isEnabled()) {
     pressed_ = false;
     over_ = false;
+    space_down_ = false;
   }
   if (event->type() == QEvent::EnabledChange) update();
   FlatControl::changeEvent(event);
@@ -155,6 +218,7 @@ void FlatButtonBase::PaintFrame(QPainter& painter) {
   painter.fillRect(rect(), Down() ? face.darker(110) : face);
   painter.setPen(border_);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  if (hasFocus()) DrawFocusFrame(painter, rect().adjusted(1, 1, -1, -1), focus_);
 }
 
 // --- FlatSpeedButton -----------------------------------------------------------------------------
@@ -232,9 +296,10 @@ void FlatButton::paintEvent(QPaintEvent*) {
 // --- FlatEdit, FlatListBox -----------------------------------------------------------------------
 
 namespace {
-QString BorderSheet(const char* kind, QColor color) {
-  return QStringLiteral("%1 { border: 1px solid %2; background: white; }")
-      .arg(QLatin1String(kind), color.name());
+QString BorderSheet(const char* kind, QColor color, const QString& extra = QString()) {
+  return QStringLiteral("%1 { border: 1px solid %2; background: white; color: black; %3 }"
+                        "%1:focus { border: 1px dotted black; }")
+      .arg(QLatin1String(kind), color.name(), extra);
 }
 }  // namespace
 
@@ -243,7 +308,15 @@ FlatEdit::FlatEdit(QWidget* parent) : QLineEdit(parent) {
   SetBorderColor(kAccent);
 }
 
-void FlatEdit::SetBorderColor(QColor color) { setStyleSheet(BorderSheet("QLineEdit", color)); }
+void FlatEdit::SetBorderColor(QColor color) {
+  border_ = color;
+  setStyleSheet(BorderSheet("QLineEdit", border_, extra_));
+}
+
+void FlatEdit::SetExtraStyle(const QString& rules) {
+  extra_ = rules;
+  setStyleSheet(BorderSheet("QLineEdit", border_, extra_));
+}
 
 FlatListBox::FlatListBox(QWidget* parent) : QListWidget(parent) {
   setAttribute(Qt::WA_NoMousePropagation);
@@ -344,6 +417,7 @@ void Label::paintEvent(QPaintEvent*) {
 
 LinkLabel::LinkLabel(QWidget* parent) : Label(parent) {
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
   hover_ = Color();
   visited_ = Color();
 }
@@ -357,9 +431,30 @@ void LinkLabel::SetColors(QColor rest, QColor hover, QColor visited) {
 void LinkLabel::mousePressEvent(QMouseEvent* event) {
   Label::mousePressEvent(event);
   if (event->button() != Qt::LeftButton || !isEnabled() || !isVisible()) return;
+  Follow();
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+    event->accept();
+    if (isEnabled() && isVisible()) Follow();
+    return;
+  }
+  Label::keyPressEvent(event);
+}
+
+void LinkLabel::Follow() {
   followed_ = true;
   update();
   if (open_) open_(QStringLiteral("http://") + caption_value_);
+}
+
+void LinkLabel::paintEvent(QPaintEvent* event) {
+  Label::paintEvent(event);
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  DrawFocusFrame(painter, rect().adjusted(-1, -1, 1, 1), Color());
 }
 
 void LinkLabel::enterEvent(QEnterEvent* event) {

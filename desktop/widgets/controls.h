@@ -71,7 +71,8 @@ class FlatGroupBox : public FlatControl {
   bool transparent_ = true;
 };
 
-// A button that clicks when the left button is released over it after a press on it.
+// A button that clicks when the left button is released over it after a press on it. It takes the
+// focus from Tab and from a click; focused, Enter clicks it, and so does Space when released.
 class FlatButtonBase : public FlatControl {
  public:
   explicit FlatButtonBase(QWidget* parent);
@@ -79,22 +80,33 @@ class FlatButtonBase : public FlatControl {
   // Runs the click handler as a click with the mouse would.
   void Click();
   void SetBorderColor(QColor color);
-  bool Down() const { return pressed_ && over_; }
+  // The dotted frame inside the border that shows the focus (black unless set).
+  void SetFocusColor(QColor color);
+  bool Down() const { return (pressed_ && over_) || space_down_; }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
-  // The face and the frame; the content is drawn by the subclasses.
+  // The face, the frame and the focus frame; the content is drawn by the subclasses.
   void PaintFrame(QPainter& painter);
 
  private:
   ClickHandler on_click_;
   QColor border_;
+  QColor focus_;
   bool pressed_ = false;
   bool over_ = false;
+  bool space_down_ = false;
 };
+
+// The dotted focus frame of the flat controls, one pixel inside `area`.
+void DrawFocusFrame(QPainter& painter, QRect area, QColor color);
 
 class FlatSpeedButton : public FlatButtonBase {
  public:
@@ -129,10 +141,17 @@ class FlatButton : public FlatButtonBase {
   QColor caption_color_;
 };
 
+// The flat fields show the focus by drawing their border dotted and dark.
 class FlatEdit : public QLineEdit {
  public:
   explicit FlatEdit(QWidget* parent);
   void SetBorderColor(QColor color);
+  // A sheet of the field's own rules (its background, say); the border rules stay.
+  void SetExtraStyle(const QString& rules);
+
+ private:
+  QColor border_;
+  QString extra_;
 };
 
 class FlatListBox : public QListWidget {
@@ -186,7 +205,8 @@ class Label : public FlatControl {
   QColor color_;
 };
 
-// A label that asks to open "http://" + CaptionValue on a left-button press.
+// A label that asks to open "http://" + CaptionValue on a left-button press, or on Enter or Space
+// while it has the focus (Tab reaches it).
 class LinkLabel : public Label {
  public:
   explicit LinkLabel(QWidget* parent);
@@ -198,11 +218,14 @@ class LinkLabel : public Label {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   QColor CurrentColor() const override;
 
  private:
+  void Follow();
   QString caption_value_;
   std::function<void(const QString&)> open_;
   QColor hover_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -101,6 +102,12 @@ FlatHint::~FlatHint() {
 }
 
 bool FlatHint::eventFilter(QObject* watched, QEvent* event) {
+  // Moves reach the window of the widget under the pointer even where the widget does not ask
+  // for them.
+  if (event->type() == QEvent::MouseMove && watched != &window_ &&
+      static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) {
+    Moved();
+  }
   if (!watched->isWidgetType() || watched == &window_) return false;
   auto* widget = static_cast<QWidget*>(watched);
   switch (event->type()) {
@@ -130,13 +137,15 @@ bool FlatHint::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case QEvent::Hide:
-      if (widget == control_ || (control_ != nullptr && widget->isAncestorOf(control_))) Cancel();
+      if (widget == control_ || (control_ != nullptr && widget->isAncestorOf(control_))) Cancel(Phase::Done);
       break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+      if (phase_ != Phase::Idle) Cancel(Phase::Pressed);
+      break;
     case QEvent::Wheel:
     case QEvent::KeyPress:
-      if (phase_ == Phase::Waiting || phase_ == Phase::Shown) Cancel();
+      if (phase_ == Phase::Waiting || phase_ == Phase::Shown) Cancel(Phase::Done);
       break;
     default:
       break;
@@ -178,11 +187,18 @@ void FlatHint::ShowNow() {
   });
 }
 
-void FlatHint::Cancel() {
+void FlatHint::Cancel(Phase then) {
   timer_->Stop();
   window_.hide();
-  // The same control shows its hint again only after the pointer has left it.
-  phase_ = Phase::Done;
+  // The same control shows its hint again only after the pointer has left it, or, after a press,
+  // once the pointer moves on it again (its hint may name where it leads now).
+  phase_ = then;
+}
+
+void FlatHint::Moved() {
+  if (phase_ != Phase::Pressed || control_ == nullptr) return;
+  phase_ = Phase::Waiting;
+  timer_->Start(kPause, [this] { ShowNow(); });
 }
 
 }  // namespace widgets

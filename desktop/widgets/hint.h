@@ -75,11 +75,13 @@ class FlatHint final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  enum class Phase { Idle, Waiting, Shown, Done };
+  // Pressed: a press ended the wait or the hint; a move of the pointer on the control waits again.
+  enum class Phase { Idle, Waiting, Shown, Pressed, Done };
 
   void Follow();
   void ShowNow();
-  void Cancel();
+  void Cancel(Phase then);
+  void Moved();
 
   std::unique_ptr<HintTimer> timer_;
   HintWindow window_;

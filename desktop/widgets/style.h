@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 
 #include "platform/gdi/types.h"
 
@@ -24,5 +25,11 @@ inline const QColor kBlue(0, 0, 255);
 QFont SongFont(int pixels);
 // "MS Sans Serif" 8 pt (11 px), falling back to the desktop's sans-serif font.
 QFont BaseFont();
+
+// The classic light colours the windows are drawn in, whatever the desktop's theme: black text on
+// the grey button face and on white fields, a navy selection.
+QPalette ClassicPalette();
+// The same with the window background in the button-face colour, as the program's windows have.
+QPalette FacePalette();
 
 }  // namespace widgets

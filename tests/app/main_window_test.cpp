@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCloseEvent>
+#include <QSystemTrayIcon>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMenu>
@@ -10,6 +12,7 @@
 #include <new>
 
 #include "app/change.h"
+#include "desktop/ui/qt_services.h"
 #include "desktop/ui/scripted_services.h"
 
 namespace {
@@ -157,6 +160,7 @@ TEST_F(MainWindowTest, HideAndRestoreKeepThePageAndItsContents) {
   Click(window->min_btn);
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(services.windows.hides, 1);
+  EXPECT_EQ(services.windows.minimises, 0);
   window->N1->trigger();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(services.windows.shows, 1);
@@ -164,6 +168,24 @@ TEST_F(MainWindowTest, HideAndRestoreKeepThePageAndItsContents) {
   EXPECT_EQ(VisiblePage(), 3);
   EXPECT_EQ(window->FlatGauge1->Progress(), 250);
   EXPECT_TRUE(window->FlatGauge1->isVisible());
+}
+
+TEST_F(MainWindowTest, WithoutANotificationAreaHidingMinimisesInstead) {
+  GoTo(2);
+  services.tray.notification_area = false;
+  Click(window->min_btn);
+  EXPECT_EQ(services.windows.hides, 0);
+  EXPECT_EQ(services.windows.minimises, 1);
+  EXPECT_TRUE(window->isVisible()) << "never lost";
+  EXPECT_TRUE(window->isMinimized());
+  window->Arrived({});  // a second start brings it back
+  EXPECT_FALSE(window->isMinimized());
+  EXPECT_EQ(window->page_no, 2);
+  // Once a notification area is there, the window hides into it again.
+  services.tray.notification_area = true;
+  Click(window->min_btn);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(services.windows.hides, 1);
 }
 
 TEST_F(MainWindowTest, AboutShowsPageOneFromPagesThreeAndFour) {
@@ -217,12 +239,38 @@ TEST_F(MainWindowTest, ExitAnsweredOkEndsTheLoopAndTheIconGoes) {
   EXPECT_EQ(app::main_frm, nullptr);
 }
 
-TEST_F(MainWindowTest, TheDesktopCannotCloseTheWindowWithoutTheConfirmation) {
+TEST_F(MainWindowTest, TheDesktopsCloseRunsTheExitQuestion) {
+  const struct {
+    ui::Answer answer;
+    bool closes;
+  } cases[] = {{ui::Answer::Cancel, false}, {ui::Answer::Ok, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.closes);
+    GoTo(3);
+    services.confirm.asked.clear();
+    services.confirm.Script({c.answer});
+    int closed = 0;
+    window->SetOnClosed([&] { ++closed; });
+    // What Alt+F4 or the window manager's close sends: a close event from the window system.
+    QCloseEvent event;
+    QApplication::sendEvent(window.get(), &event);
+    ASSERT_EQ(services.confirm.asked.size(), 1u);
+    EXPECT_EQ(services.confirm.asked[0].caption, QStringLiteral("确定退出"));
+    EXPECT_EQ(services.confirm.asked[0].text, QStringLiteral("你确定要退出ICOTarvix吗?"));
+    EXPECT_EQ(services.confirm.asked[0].owner, window.get());
+    EXPECT_EQ(event.isAccepted(), c.closes);
+    EXPECT_EQ(closed, c.closes ? 1 : 0);
+    EXPECT_EQ(window->page_no, 3);
+  }
+  // And through QWidget::close, as the session's end asks.
+  window = std::make_unique<Tmain_frm>(services.Get());
+  window->show();
+  services.confirm.Script({ui::Answer::Ok});
   bool closed = false;
   window->SetOnClosed([&] { closed = true; });
-  window->close();
-  EXPECT_FALSE(closed);
-  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->close());
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, PressesOnTheBackgroundLogoTitleAndDateMoveTheWindow) {
@@ -306,20 +354,35 @@ TEST_F(MainWindowTest, TheTrayIconHasItsMenuOfFiveLinesAndNoTip) {
   EXPECT_EQ(tray.menu->defaultAction(), nullptr);
 }
 
-TEST_F(MainWindowTest, ClicksOnTheTrayIconDoNothing) {
+// The notification-area icon the program really makes: the desktop's left, double and middle
+// clicks reach no handler, the window stays as it was, and no menu opens.
+TEST_F(MainWindowTest, ClicksOnTheRealTrayIconDoNothing) {
+  ui::QtTrayIconFactory real_tray;
+  const ui::Services with_real_tray{services.confirm, services.message, services.error_report, services.windows,
+                                    real_tray,        services.web,     services.dialogs};
+  window = std::make_unique<Tmain_frm>(with_real_tray);
+  window->show();
+  QSystemTrayIcon* icon = real_tray.Last();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->contextMenu(), window->PopupMenu1);
   for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
     GoTo(2);
-    if (hidden) Click(window->min_btn);
+    if (hidden) window->hide();
     const int shows = services.windows.shows;
-    for (auto reason :
-         {ui::TrayActivation::Trigger, ui::TrayActivation::DoubleClick, ui::TrayActivation::MiddleClick})
-      services.tray.Activate(reason);
+    for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick}) {
+      emit icon->activated(reason);
+      QCoreApplication::processEvents();
+    }
     EXPECT_EQ(window->isVisible(), !hidden);
     EXPECT_EQ(services.windows.shows, shows);
     EXPECT_EQ(window->page_no, 2);
+    EXPECT_FALSE(window->PopupMenu1->isVisible());
     EXPECT_TRUE(services.confirm.asked.empty());
-    window->N1->trigger();
+    window->show();
   }
+  window.reset();
+  EXPECT_EQ(real_tray.Last(), nullptr) << "the icon goes with the window";
 }
 
 TEST_F(MainWindowTest, AFailureInAHandlerIsReportedAndTheWindowStaysAsItWas) {

@@ -238,10 +238,10 @@ TEST_F(ThiefPageTest, OpeningTheNextFileReleasesTheIconsOfTheLastOne) {
   EXPECT_EQ(ShownColor(), QColor(255, 255, 0));
   EXPECT_EQ(IconsAlive(), 1u);
 
-  // None after icons: both off, the last icon still shown, held by the picture alone.
+  // None after icons: both off, and no icon of the last file stands under the count of 0.
   Open(three);
   Click(window->FlatButton2);
-  const imaging::TIconImage* shown = Shown();
+  ASSERT_EQ(ShownColor(), QColor(0, 255, 0));
   Open(none);
   EXPECT_EQ(window->edit1->text(), none);
   EXPECT_EQ(Caption(), QStringLiteral("共有:0图标！"));
@@ -249,11 +249,11 @@ TEST_F(ThiefPageTest, OpeningTheNextFileReleasesTheIconsOfTheLastOne) {
   EXPECT_TRUE(window->icons.empty());
   EXPECT_FALSE(NextEnabled());
   EXPECT_FALSE(SaveEnabled());
-  EXPECT_EQ(Shown(), shown);
-  EXPECT_EQ(ShownColor(), QColor(0, 255, 0));
-  EXPECT_EQ(IconsAlive(), 1u);
+  EXPECT_EQ(Shown(), nullptr);
+  EXPECT_EQ(window->ico_img->Picture().Graphic(), nullptr);
+  EXPECT_EQ(window->ico_img->Rendered().pixelColor(16, 16).alpha(), 0) << "nothing drawn";
+  EXPECT_EQ(IconsAlive(), 0u);
 
-  // A file opened later takes the picture's icon away too.
   Open(one);
   EXPECT_EQ(IconsAlive(), 1u);
   window.reset();
