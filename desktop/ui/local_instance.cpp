@@ -107,7 +107,9 @@ QStringList AbsoluteFiles(const QStringList& arguments, const QString& folder) {
     QString path = argument;
     if (argument.startsWith(QLatin1String("file:"))) {
       const QUrl url(argument);
-      if (!url.isLocalFile()) continue;
+      // A file on another machine has no path here.
+      const bool other_host = !url.host().isEmpty() && url.host() != QLatin1String("localhost");
+      if (!url.isLocalFile() || other_host) continue;
       path = url.toLocalFile();
     }
     files << QDir::cleanPath(base.absoluteFilePath(path));

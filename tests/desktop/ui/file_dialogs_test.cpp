@@ -174,22 +174,32 @@ TEST_F(QtFileDialogTest, OpenDialogOpensWhereTheLastConfirmedChoiceWas) {
 }
 
 TEST_F(QtFileDialogTest, SaveDialogAppendsTheDefaultExtensionToANameWithoutADot) {
+  ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("a.b")));
   SaveDialogOptions options;
   options.filter = QStringLiteral("图标文件(*.ico)|*.ico");
   options.default_extension = QStringLiteral("ico");
   options.resolve_links = false;
   const auto dialog = factory.CreateSave(options);
-  for (const char* typed : {"loot", "loot.bmp", "loot.", "战利品"}) {
-    SCOPED_TRACE(typed);
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"loot", "loot.ico"},
+      {"loot.bmp", "loot.bmp"},
+      {"loot.ICO", "loot.ICO"},
+      {"loot.", "loot."},
+      {"a.b/loot", "a.b/loot.ico"},
+      {"战利品", "战利品.ico"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
     std::optional<QString> chosen;
-    const QString path = In(QString::fromUtf8(typed));
-    const DialogSeen seen = Drive([&] { chosen = dialog->Execute(&owner); }, path);
+    const DialogSeen seen = Drive([&] { chosen = dialog->Execute(&owner); }, In(QString::fromUtf8(c.typed)));
     EXPECT_EQ(seen.name_filters, QStringList{QStringLiteral("图标文件(*.ico) (*.ico)")});
     EXPECT_TRUE(seen.read_only_box);
     EXPECT_TRUE(seen.options.testFlag(QFileDialog::DontResolveSymlinks));
     ASSERT_TRUE(chosen);
-    // The rule the scripted dialogs follow is the one the real dialog follows.
-    EXPECT_EQ(*chosen, ui::WithDefaultExtension(path, options.default_extension));
+    EXPECT_EQ(*chosen, In(QString::fromUtf8(c.written)));
   }
 }
 

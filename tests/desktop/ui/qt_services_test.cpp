@@ -118,6 +118,29 @@ TEST_F(QtServicesTest, ShowAndHide) {
   EXPECT_TRUE(owner.isVisible());
 }
 
+TEST_F(QtServicesTest, AMinimisedToolWindowHasATaskbarEntryUntilItIsRestored) {
+  ui::QtWindowService windows;
+  QWidget tool(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  tool.show();
+  windows.Minimise(&tool);
+  EXPECT_TRUE(tool.isMinimized());
+  EXPECT_TRUE(tool.isVisible());
+  EXPECT_EQ(tool.windowFlags() & Qt::WindowType_Mask, Qt::Window) << "taskbars list it";
+  EXPECT_TRUE(tool.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(tool.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  windows.Show(&tool);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(tool.isMinimized());
+  EXPECT_TRUE(tool.isVisible());
+  EXPECT_EQ(tool.windowFlags() & Qt::WindowType_Mask, Qt::Tool) << "off the taskbar again";
+  // Restored by the taskbar rather than by the program: the same.
+  windows.Minimise(&tool);
+  tool.setWindowState(Qt::WindowNoState);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tool.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+  EXPECT_TRUE(tool.isVisible());
+}
+
 // The offscreen platform cannot move windows itself, so the window follows the mouse by hand.
 TEST_F(QtServicesTest, MoveFollowsTheMouseUntilTheButtonIsReleased) {
   ui::QtWindowService windows;

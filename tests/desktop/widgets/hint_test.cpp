@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QToolTip>
 #include <QtTest/QTest>
 
@@ -135,6 +137,33 @@ TEST_F(FlatHintTest, APressCancelsAWaitingHint) {
   QTest::mousePress(first, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(timer.active);
   EXPECT_FALSE(Shown());
+}
+
+TEST_F(FlatHintTest, AfterAPressAMoveOnTheControlWaitsAgainAndShowsItsHintOfNow) {
+  Enter(first);
+  Fire();
+  QTest::mousePress(first, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(first, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_FALSE(Shown());
+  EXPECT_FALSE(timer.active) << "resting after the press shows nothing";
+  widgets::SetHint(first, QStringLiteral("关于Korvel软件！"));  // the button leads elsewhere now
+  // A move with the button held is no rest.
+  QMouseEvent held(QEvent::MouseMove, QPointF(6, 6), first->mapToGlobal(QPointF(6, 6)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(first, &held);
+  EXPECT_FALSE(timer.active);
+  QMouseEvent moved(QEvent::MouseMove, QPointF(7, 6), first->mapToGlobal(QPointF(7, 6)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(first->window()->windowHandle(), &moved);  // where the window system sends it
+  EXPECT_TRUE(timer.active);
+  EXPECT_EQ(timer.interval, 500);
+  Fire();
+  EXPECT_TRUE(Shown());
+  EXPECT_EQ(hint.Window().Text(), QStringLiteral("关于Korvel软件！"));
+  // After the hint timed out, resting and moving on the control show nothing more.
+  Fire();
+  QApplication::sendEvent(first->window()->windowHandle(), &moved);
+  EXPECT_FALSE(timer.active);
 }
 
 TEST_F(FlatHintTest, QtsOwnToolTipsStayAway) {

@@ -1,0 +1,151 @@
+// Files from the desktop (arguments, a later start, a drop) reach the page that works on them;
+// one running instance; the display back-end asked for on Wayland.
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/display_platform.h"
+#include "app/program.h"
+#include "desktop/ui/scripted_instance.h"
+#include "tests/app/convert_support.h"
+
+namespace convert_test {
+namespace {
+
+using FilesTest = ConvertTest;
+
+QString Named(const std::string& path) { return QString::fromStdString(path); }
+
+TEST_F(FilesTest, EachKindOfFileGoesToItsPage) {
+  const std::string exe = Put("tool.exe", imaging_test::Bytes{'M', 'Z'});
+  const std::string ico = Put("a.ico", SolidIco());
+  const std::string ico2 = Put("B.ICO", SolidIco());
+  const std::string bmp = Put("p.bmp", Bmp24([](int, int) { return gdi::COLORREF{0}; }));
+  const std::string bmp2 = Put("q.Bmp", Bmp24([](int, int) { return gdi::COLORREF{0}; }));
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    int page;               // shown afterwards
+    QString opened;         // on page 2
+    QStringList ico_rows;   // page 3's list
+    QStringList bmp_rows;   // page 4's list
+  } cases[] = {
+      {"a program", {exe}, 2, Named(exe), {}, {}},
+      {"one icon file: its icons", {ico}, 2, Named(ico), {}, {}},
+      {"icon files", {ico, ico2}, 3, {}, {Q("a.ico"), Q("B.ICO")}, {}},
+      {"one bitmap", {bmp}, 4, {}, {}, {Q("p.bmp")}},
+      {"bitmaps", {bmp, bmp2}, 4, {}, {}, {Q("p.bmp"), Q("q.Bmp")}},
+      {"all kinds: the first decides the page", {bmp, exe, ico, ico2}, 4, Named(exe), {Q("a.ico"), Q("B.ICO")},
+       {Q("p.bmp")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window = std::make_unique<app::Tmain_frm>(services.Get());
+    window->show();
+    QStringList files;
+    for (const std::string& f : c.files) files << Named(f);
+    window->TakeFiles(files);
+    EXPECT_EQ(window->page_no, c.page);
+    EXPECT_EQ(window->edit1->text(), c.opened);
+    EXPECT_EQ(Rows(3), c.ico_rows);
+    EXPECT_EQ(Rows(4), c.bmp_rows);
+    EXPECT_EQ(window->FlatButton4->isEnabled(), !c.ico_rows.isEmpty());
+    EXPECT_EQ(window->FlatButton8->isEnabled(), !c.bmp_rows.isEmpty());
+  }
+  // A program opened so counts its icons as the open button would.
+  window = std::make_unique<app::Tmain_frm>(services.Get());
+  window->TakeFiles({Named(ico)});
+  EXPECT_EQ(window->lab->Caption(), Q("共有:1图标！"));
+  EXPECT_TRUE(window->FlatButton3->isEnabled());
+}
+
+TEST_F(FilesTest, FilesDroppedOnTheWindowJoinTheQueue) {
+  const std::string ico = Put("a.ico", SolidIco());
+  const std::string ico2 = Put("b.ico", SolidIco());
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(Named(ico)), QUrl::fromLocalFile(Named(ico2)),
+                QUrl(QStringLiteral("https://example.com/c.ico"))});
+  const QPoint at(100, 100);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(window->page_no, 3);
+  EXPECT_EQ(Rows(3), (QStringList{Q("a.ico"), Q("b.ico")})) << "the web address is no file";
+
+  QMimeData text;
+  text.setText(QStringLiteral("just text"));
+  QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(FilesTest, FilesArrivingDuringARunWaitForItsEnd) {
+  const std::string first = Put("first.ico", SolidIco());
+  const std::string later = Put("later.ico", SolidIco());
+  const std::string later2 = Put("later2.ico", SolidIco());
+  Pick(3, {first});
+  imaging_test::WriteFile((Out() / "first.BMP").string(), SolidIco());  // the overwrite question comes
+  // A later start hands files over while the run's question is open.
+  services.confirm.SetWhileOpen([&] { window->Arrived({Named(later), Named(later2)}); });
+  services.confirm.Script({ui::Answer::Ok});
+  Start(3);
+  EXPECT_EQ(services.message.shown.size(), 1u) << "the run completed";
+  EXPECT_TRUE(Rows(3).isEmpty());
+  EXPECT_TRUE(window->FlatButton5->isEnabled());
+  // Then the files join the queue.
+  for (int i = 0; i < 50 && Rows(3).isEmpty(); ++i) QTest::qWait(20);
+  EXPECT_EQ(Rows(3), (QStringList{Q("later.ico"), Q("later2.ico")}));
+  EXPECT_TRUE(window->FlatButton4->isEnabled());
+}
+
+TEST(ProgramTest, ASecondStartHandsItsFilesToTheRunningOne) {
+  ui::ScriptedServices services;
+  ui::ScriptedInstance running;
+  running.another_running = true;
+  app::Program second(services.Get(), running);
+  EXPECT_FALSE(second.Start({QStringLiteral("/tmp/x.ico")}));
+  EXPECT_TRUE(second.HandedOver());
+  EXPECT_EQ(second.Window(), nullptr) << "no window of its own";
+  ASSERT_EQ(running.claims.size(), 1u);
+  EXPECT_EQ(running.claims[0], QStringList{QStringLiteral("/tmp/x.ico")});
+
+  ui::ScriptedInstance alone;
+  app::Program first(services.Get(), alone);
+  ASSERT_TRUE(first.Start({}));
+  ASSERT_NE(first.Window(), nullptr);
+  EXPECT_TRUE(first.Window()->isVisible());
+  EXPECT_EQ(first.Window()->page_no, 1);
+  // Hidden into the notification area, it comes back when a later start arrives.
+  first.Window()->min_btn->Click();
+  ASSERT_FALSE(first.Window()->isVisible());
+  alone.Arrive({QStringLiteral("/nowhere/tool.exe")});
+  EXPECT_TRUE(first.Window()->isVisible());
+  EXPECT_EQ(first.Window()->page_no, 2);
+  EXPECT_EQ(first.Window()->edit1->text(), QStringLiteral("/nowhere/tool.exe"));
+  first.End();
+  alone.Arrive({QStringLiteral("/nowhere/late.exe")});  // nothing left to reach
+}
+
+TEST(DisplayPlatformTest, WaylandAsksForXWaylandUnlessTheUserChose) {
+  using E = app::DisplayEnvironment;
+  const struct {
+    const char* name;
+    E environment;
+    std::optional<std::string> asked;
+  } cases[] = {
+      {"X11 session", E{std::nullopt, "x11", std::nullopt, ":0"}, std::nullopt},
+      {"Wayland with XWayland", E{std::nullopt, "wayland", "wayland-0", ":0"}, "xcb"},
+      {"Wayland display alone set", E{std::nullopt, std::nullopt, "wayland-0", ":1"}, "xcb"},
+      {"Wayland without XWayland", E{std::nullopt, "wayland", "wayland-0", std::nullopt}, std::nullopt},
+      {"Wayland, empty DISPLAY", E{std::nullopt, "wayland", "wayland-0", ""}, std::nullopt},
+      {"the user's choice", E{"wayland", "wayland", "wayland-0", ":0"}, std::nullopt},
+      {"an empty choice is none", E{"", "wayland", "wayland-0", ":0"}, "xcb"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::PlatformToAsk(c.environment), c.asked) << c.name;
+}
+
+}  // namespace
+}  // namespace convert_test
