@@ -211,6 +211,11 @@ void Topen_frm::FlatPanel3MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int,
 
 void OpenFolderChooser(Tmain_frm& owner, ui::Services services, const QString& root) {
   auto* chooser = new Topen_frm(owner, services, root);  // the owner's child: it goes with it at the latest
+  // Where the page writes now: selected, its parents open (a folder outside the tree: nothing).
+  const widgets::FlatEdit* field = owner.chooser_target == 1   ? owner.path_lab
+                                   : owner.chooser_target == 2 ? owner.path_edt
+                                                               : nullptr;
+  if (field != nullptr && !field->text().isEmpty()) chooser->AHMExplorerTree1->SetDirectory(field->text());
   services.windows.Show(chooser);
   services.windows.Hide(&owner);
 }

@@ -385,6 +385,14 @@ class FolderProxy final : public QSortFilterProxyModel {
     sort(0, Qt::AscendingOrder);
   }
 
+  // Hidden folders (names beginning with ".") are listed only where they lie on the way to a
+  // folder the tree was asked to select.
+  void ShowOnTheWay(const QString& folder) {
+    if (ways_.contains(folder)) return;
+    ways_ << folder;
+    if (folder.contains(QStringLiteral("/."))) invalidateFilter();
+  }
+
   void SetOpen(const QModelIndex& node) {
     const QModelIndex before = open_;
     const bool folder = node.isValid() && source_->filePath(mapToSource(node)) != u"/";  // "/" keeps the drive's icon
@@ -399,6 +407,11 @@ class FolderProxy final : public QSortFilterProxyModel {
   }
 
  protected:
+  bool filterAcceptsRow(int row, const QModelIndex& source_parent) const override {
+    if (!source_parent.isValid()) return true;  // the root
+    const QModelIndex node = source_->index(row, 0, source_parent);
+    return !source_->fileName(node).startsWith(u'.') || OnTheWay(source_->filePath(node));
+  }
   bool filterAcceptsColumn(int column, const QModelIndex&) const override { return column == 0; }
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
     const QString a = source_->fileName(left);
@@ -408,6 +421,12 @@ class FolderProxy final : public QSortFilterProxyModel {
   }
 
  private:
+  bool OnTheWay(const QString& path) const {
+    return std::any_of(ways_.begin(), ways_.end(),
+                       [&](const QString& way) { return way == path || way.startsWith(path + u'/'); });
+  }
+
+  QStringList ways_;
   FolderModel* source_;
   QIcon open_icon_;
   QPersistentModelIndex open_;
@@ -453,6 +472,7 @@ void TAHMExplorerTree::Build() {
   proxy_ = new FolderProxy(model_, this);
   model_->on_listing_changed = [this] { ListingChanged(); };
   model_->on_loaded = [this](const QString& path) { Loaded(path); };
+  for (const QString& way : ways_) proxy_->ShowOnTheWay(way);
   setModel(proxy_);
   delete old_selection;
   delete old_proxy;
@@ -486,6 +506,8 @@ void TAHMExplorerTree::SetDirectory(const QString& path) {
 bool TAHMExplorerTree::Select(const QString& path) {
   const std::optional<QString> folder = FindFolder(path);
   if (!folder || !IsInside(*folder, root_)) return false;
+  proxy_->ShowOnTheWay(*folder);
+  if (!ways_.contains(*folder)) ways_ << *folder;  // kept for the nodes of a rebuild
   const QModelIndex node = proxy_->mapFromSource(model_->NodeFor(*folder));
   if (!node.isValid()) return false;
   QModelIndexList above;

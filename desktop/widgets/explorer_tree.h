@@ -4,6 +4,7 @@
 
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -31,7 +32,8 @@ class TAHMExplorerTree final : public QTreeView {
   QString Directory() const;
   // Selects the folder at `path` (with or without its final "/"; a name that matches no folder
   // exactly may match one without regard to case), opens the folders above it and scrolls it to
-  // the top. A path that leads to no folder of the tree leaves the selection alone, and so does
+  // the top. Hidden folders (names beginning with ".") are listed only on the way to a folder
+  // selected so. A path that leads to no folder of the tree leaves the selection alone, and so does
   // kNil; an empty path fails with "Invalid Directory Name".
   void SetDirectory(const QString& path);
   // Discards every node, reads the root again and selects the folder that was selected; when it
@@ -66,6 +68,7 @@ class TAHMExplorerTree final : public QTreeView {
   // The folder that SetDirectory put at the top, kept there while its siblings come in.
   QPersistentModelIndex scrolled_;
   QPersistentModelIndex reported_;  // the node OnChange told of last
+  QStringList ways_;  // the folders asked for: hidden folders on the way to them are listed
 };
 
 namespace testing {

@@ -33,6 +33,31 @@ TEST_F(ChooserTest, EachPageOpensAFreshChooserOwnedByTheMainWindowAndHidesIt) {
   }
 }
 
+TEST_F(ChooserTest, ItOpensAtThePagesTargetFolderWithItsParentsOpen) {
+  stdfs::create_directories(root / ".config" / "icons");
+  stdfs::create_directories(root / ".cache");
+  window->path_lab->setText(Form("Nested/Inner"));
+  window->path_edt->setText(Form(".config/icons"));
+  for (const int page : {3, 4}) {
+    SCOPED_TRACE(page);
+    app::Topen_frm* chooser = Open(page);
+    ASSERT_NE(chooser, nullptr);
+    TAHMExplorerTree& tree = *chooser->AHMExplorerTree1;
+    const char* folder = page == 3 ? "Nested/Inner" : ".config/icons";
+    EXPECT_EQ(S(tree.Directory()), S(Form(folder)));
+    EXPECT_EQ(S(chooser->selected_path), S(Form(folder)));
+    EXPECT_EQ(S(tree.Root()), S(Q(root)));
+    EXPECT_TRUE(tree.isExpanded(tree.IndexOf(Q(root))));
+    EXPECT_TRUE(tree.isExpanded(tree.IndexOf(Path(page == 3 ? "Nested" : ".config"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.Idle(); }, 10000));  // a guard against hanging
+    // Hidden folders only on the way to the target.
+    EXPECT_EQ(tree.IndexOf(Path(".config")).isValid(), page == 4);
+    EXPECT_FALSE(tree.IndexOf(Path(".cache")).isValid());
+    chooser->FlatSpeedButton1->Click();
+    EXPECT_EQ(S(Field(page)->text()), S(Form(folder)));
+  }
+}
+
 TEST_F(ChooserTest, TheWindowHasItsLayoutTextsAndHints) {
   app::Topen_frm* chooser = Open(3);
   ASSERT_NE(chooser, nullptr);
@@ -185,9 +210,10 @@ TEST_F(ChooserTest, ClosedByTheDesktopItActsAsCancel) {
   EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(ChooserTest, ASecondOpeningCarriesNothingOver) {
+TEST_F(ChooserTest, ASecondOpeningCarriesNothingOverButTheFieldsFolder) {
   app::Topen_frm* first = Open(3);
   ASSERT_NE(first, nullptr);
+  first->AHMExplorerTree1->SetDirectory(Path("Icons/a"));
   first->AHMExplorerTree1->SetDirectory(Path("Nested/Inner"));
   first->new_folder_path = Path("Nested/Inner/x");
   const QPointer<app::Topen_frm> watched = first;
@@ -195,12 +221,13 @@ TEST_F(ChooserTest, ASecondOpeningCarriesNothingOver) {
   app::Topen_frm* second = Open(3);
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(watched.isNull()) << "the first one is gone";
-  EXPECT_EQ(S(second->AHMExplorerTree1->Directory()), "nil");
-  EXPECT_TRUE(second->selected_path.isEmpty());
+  // It opens where the field says, as any opening does.
+  EXPECT_EQ(S(second->AHMExplorerTree1->Directory()), S(Form("Nested/Inner")));
+  EXPECT_EQ(S(second->selected_path), S(Form("Nested/Inner")));
+  EXPECT_EQ(S(second->restore_path), S(Form("Nested/Inner")));
   EXPECT_TRUE(second->new_folder_path.isEmpty());
-  EXPECT_TRUE(second->restore_path.isEmpty());
   TAHMExplorerTree& tree = *second->AHMExplorerTree1;
-  EXPECT_FALSE(tree.isExpanded(tree.IndexOf(Q(root)))) << "a tree built anew";
+  EXPECT_FALSE(tree.isExpanded(tree.IndexOf(Path("Icons")))) << "a tree built anew";
   EXPECT_EQ(S(window->path_lab->text()), S(Form("Nested/Inner"))) << "the field keeps what was written";
 }
 

@@ -108,9 +108,25 @@ TEST_F(ExplorerTreeTest, StartsWithTheRootAloneAndNothingSelected) {
   EXPECT_TRUE(changes.isEmpty());
 }
 
-TEST_F(ExplorerTreeTest, ListsFoldersOnlyHiddenOnesTooInOrderWithoutRegardToCase) {
-  const QStringList expected = {".hidden", "a10", "a9", "Alpha", "beta", "Gamma dir", "link", "图标"};
+TEST_F(ExplorerTreeTest, ListsFoldersOnlyInOrderWithoutRegardToCaseHiddenOnesNot) {
+  const QStringList expected = {"a10", "a9", "Alpha", "beta", "Gamma dir", "link", "图标"};
   EXPECT_EQ(S(ChildrenOf(Q(root_))), S(expected));
+}
+
+TEST_F(ExplorerTreeTest, HiddenFoldersAreListedOnlyOnTheWayToTheFolderAskedFor) {
+  stdfs::create_directories(root_ / ".other");
+  stdfs::create_directories(root_ / ".hidden" / ".deeper" / "end");
+  stdfs::create_directories(root_ / ".hidden" / ".aside");
+  TAHMExplorerTree& tree = Tree();
+  tree.SetDirectory(Path(".hidden/.deeper/end"));
+  EXPECT_EQ(S(tree.Directory()), S(Form(".hidden/.deeper/end")));
+  EXPECT_EQ(S(ChildrenOf(Q(root_))), S(QStringList{".hidden", "a10", "a9", "Alpha", "beta", "Gamma dir", "link",
+                                                   "图标"}));
+  EXPECT_EQ(S(ChildrenOf(Path(".hidden"))), S(QStringList{".deeper", "deep"}));
+  // The way stays through a rebuild.
+  tree.Rebuild();
+  EXPECT_EQ(S(tree.Directory()), S(Form(".hidden/.deeper/end")));
+  EXPECT_EQ(S(ChildrenOf(Path(".hidden"))), S(QStringList{".deeper", "deep"}));
 }
 
 TEST_F(ExplorerTreeTest, ShowsExpandButtonsOnlyOnFoldersThatHoldAFolder) {
@@ -119,7 +135,7 @@ TEST_F(ExplorerTreeTest, ShowsExpandButtonsOnlyOnFoldersThatHoldAFolder) {
     const char* folder;
     bool button;
   } cases[] = {
-      {"Alpha", true}, {".hidden", true}, {"link", true},  {"beta", false},
+      {"Alpha", true}, {"link", true},  {"beta", false},
       {"Gamma dir", false}, {"图标", false}, {"a10", false},
   };
   for (const auto& c : cases) {
