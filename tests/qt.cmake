@@ -31,4 +31,10 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/app/CMakeLists.txt)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/main_window.sh $<TARGET_FILE:icotarvix>
                    ${CMAKE_BINARY_DIR}/screenshots)
   set_tests_properties(MainWindowOnXvfb PROPERTIES LABELS "qt;e2e" SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+  # The program on a desktop: a window manager, a panel with and without a notification area.
+  add_test(NAME DesktopOnXvfb
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/desktop.sh $<TARGET_FILE:icotarvix>
+                   ${CMAKE_BINARY_DIR}/screenshots)
+  set_tests_properties(DesktopOnXvfb PROPERTIES LABELS "qt;e2e" SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The built program on a virtual X display with a window manager (openbox), once with a panel that
+# has a notification area (tint2 with its system tray) and once with a panel without one, driven
+# with xdotool as a user would: hiding and getting the window back, a second start, the keyboard
+# from Tab to an opened file dialog, Alt+F4 asking the exit question. Screenshots go to OUTPUT.
+# Usage: desktop.sh PROGRAM OUTPUT-FOLDER. Exits 77 (skipped) where no X server can start.
+set -uo pipefail
+program=$1
+out=$2
+mkdir -p "$out"
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIPPED: Xvfb is not installed (tools/setup.sh installs it)"
+  exit 77
+fi
+for tool in openbox tint2 xdotool xwininfo xprop import; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "FAILED: $tool is missing (tools/setup.sh installs it)"; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null && wait "${pids[i]}" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of its own: the server picks a free number and tells it, so parallel runs never meet.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$out/desktop-xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+if [[ ! -s $work/display ]]; then
+  echo "SKIPPED: Xvfb could not start: $(tail -n 3 "$out/desktop-xvfb.log")"
+  exit 77
+fi
+export DISPLAY=:$(head -n 1 "$work/display")
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+# The running instance's socket and the desktop's settings stay inside this run.
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config HOME=$work/home
+mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
+
+status=0
+ok() { echo "ok: $*"; }
+fail() { echo "FAILED: $*"; status=1; }
+# wait_for SECONDS COMMAND...: polls until the command succeeds.
+wait_for() {
+  local tries=$(($1 * 10))
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The program's main window, viewable or not (it is made anew when it goes to the taskbar).
+main_window() { xdotool search --name '^ICOTarvixv1\.0$' 2>/dev/null | head -n 1; }
+viewable() { local id; id=$(main_window) && [[ -n $id ]] && xwininfo -id "$id" | grep -q IsViewable; }
+hidden() { local id; id=$(main_window) && [[ -n $id ]] && xwininfo -id "$id" | grep -q IsUnMapped; }
+iconic() { local id; id=$(main_window) && [[ -n $id ]] && xprop -id "$id" WM_STATE | grep -q Iconic; }
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+# click X Y: the left button at X, Y inside the main window.
+click() {
+  local id geometry
+  id=$(main_window)
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+}
+shot() { import -window root "$out/$1.png" && echo "screenshot: $out/$1.png"; }
+focus_main() { xdotool windowactivate --sync "$(main_window)" >/dev/null 2>&1 || xdotool windowfocus --sync "$(main_window)"; }
+
+openbox --sm-disable >"$out/desktop-openbox.log" 2>&1 &
+pids+=($!)
+wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+
+# run_desktop NAME TRAY: one desktop, with or without a notification area in its panel.
+run_desktop() {
+  local name=$1 tray=$2 items=T
+  [[ $tray == yes ]] && items=TS
+  cat >"$work/tint2rc-$name" <<EOF
+panel_items = $items
+panel_size = 100% 30
+panel_position = bottom center horizontal
+taskbar_mode = single_desktop
+systray_icon_size = 22
+EOF
+  tint2 -c "$work/tint2rc-$name" >"$out/desktop-tint2-$name.log" 2>&1 &
+  local panel=$!
+  pids+=($panel)
+  wait_for 10 xdotool search --class tint2 || fail "$name: tint2 did not start"
+  sleep 0.5
+
+  "$program" >"$out/desktop-program-$name.log" 2>&1 &
+  local first=$!
+  pids+=($first)
+  if ! wait_for 20 viewable; then
+    fail "$name: no main window appeared"
+    cat "$out/desktop-program-$name.log"
+    return
+  fi
+  sleep 0.5
+  shot "desktop-$name-start"
+
+  # Hide: into the notification area where there is one; else down into the taskbar, never lost.
+  click 164 18
+  if [[ $tray == yes ]]; then
+    wait_for 5 hidden && ok "$name: hidden into the notification area" || fail "$name: not hidden"
+  else
+    if wait_for 5 iconic; then ok "$name: minimised with a taskbar entry"; else fail "$name: not minimised"; fi
+    local type
+    type=$(xprop -id "$(main_window)" _NET_WM_WINDOW_TYPE)
+    [[ $type != *UTILITY* ]] && ok "$name: a normal window while in the taskbar" || fail "$name: still a tool window: $type"
+    shot "desktop-$name-minimised"
+  fi
+
+  # A second start brings the running window back and ends.
+  "$program" >"$out/desktop-second-$name.log" 2>&1 &
+  local second=$!
+  if wait_for 10 gone "$second"; then
+    wait "$second"
+    local code=$?
+    [[ $code == 0 ]] && ok "$name: the second start ended" || fail "$name: the second start ended with $code"
+  else
+    fail "$name: the second start is still running"
+    kill "$second"
+  fi
+  wait_for 5 viewable && ok "$name: the window is back" || fail "$name: the window did not come back"
+  [[ $(xdotool search --name '^ICOTarvixv1\.0$' | wc -l) == 1 ]] && ok "$name: one main window" ||
+    fail "$name: more than one main window"
+  wait_for 3 bash -c "xprop -id \$(xdotool search --name '^ICOTarvixv1\\.0\$' | head -n 1) _NET_WM_WINDOW_TYPE | grep -q UTILITY" &&
+    ok "$name: off the taskbar again" || fail "$name: not a tool window again"
+
+  if [[ $tray == yes ]]; then
+    # The keyboard: Tab to next, Enter (page 2), Tab twice to open, Enter: the open dialog.
+    focus_main
+    sleep 0.3
+    xdotool key Tab
+    sleep 0.2
+    xdotool key Return
+    sleep 0.2
+    xdotool key Tab Tab
+    sleep 0.3
+    shot "desktop-$name-keyboard-focus"
+    xdotool key Return
+    local dialog
+    if wait_for 10 window_named '^打开$'; then
+      ok "$name: Tab and Enter opened the file dialog"
+      sleep 0.5
+      shot "desktop-$name-file-dialog"
+      dialog=$(window_named '^打开$')
+      xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+      xdotool key Escape
+      wait_for 5 bash -c "[[ -z \$(xdotool search --onlyvisible --name '^打开\$') ]]" || fail "$name: Esc left the dialog open"
+    else
+      fail "$name: no file dialog opened from the keyboard"
+    fi
+  fi
+
+  # Alt+F4 asks the exit question: Esc keeps the program, Enter (OK) ends it.
+  focus_main
+  sleep 0.3
+  xdotool key alt+F4
+  if wait_for 5 window_named '^确定退出$'; then
+    ok "$name: Alt+F4 asks the exit question"
+    sleep 0.3
+    shot "desktop-$name-exit-question"
+    xdotool windowactivate --sync "$(window_named '^确定退出$')" >/dev/null 2>&1
+    xdotool key Escape
+    sleep 0.5
+    viewable && ! gone "$first" && ok "$name: Cancel keeps it" || fail "$name: Cancel did not keep it"
+    focus_main
+    sleep 0.3
+    xdotool key alt+F4
+    if wait_for 5 window_named '^确定退出$'; then
+      xdotool windowactivate --sync "$(window_named '^确定退出$')" >/dev/null 2>&1
+      xdotool key Return
+      wait_for 10 gone "$first" && ok "$name: OK ends the program" || fail "$name: OK did not end the program"
+    else
+      fail "$name: the second Alt+F4 asked nothing"
+    fi
+  else
+    fail "$name: Alt+F4 asked nothing"
+  fi
+  kill "$first" 2>/dev/null
+  kill "$panel" 2>/dev/null
+  wait "$panel" 2>/dev/null
+}
+
+run_desktop tray yes
+run_desktop notray no
+exit $status
