@@ -129,7 +129,7 @@ TEST_F(KeyboardTest, TheChoosersDoneIsReachedByTabAndEscIsItsCancel) {
   EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(KeyboardTest, ThePromptTakesEnterOnItsButtonsAndEscAsCancel) {
+TEST_F(KeyboardTest, ThePromptTakesEnterOnItsButtonsAndEscOrTheDesktopsCloseAsCancel) {
   Open(3);
   app::Topen_frm* chooser = Choosers().back();
   chooser->AHMExplorerTree1->SetDirectory(Path("Icons"));
@@ -139,6 +139,15 @@ TEST_F(KeyboardTest, ThePromptTakesEnterOnItsButtonsAndEscAsCancel) {
     escaped = !prompt.isVisible();
   }));
   EXPECT_TRUE(escaped);
+  // The desktop's close is its cancel too.
+  bool closed = false;
+  ASSERT_TRUE(WithPrompt(*chooser, [&](app::Tinput_frm& prompt) {
+    prompt.filename_edt->setText(QStringLiteral("NotMade"));
+    prompt.close();
+    closed = !prompt.isVisible();
+  }));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(stdfs::exists(root / "Icons" / "NotMade"));
   ASSERT_TRUE(WithPrompt(*chooser, [&](app::Tinput_frm& prompt) {
     prompt.filename_edt->setText(QStringLiteral("ByKeys"));
     prompt.FlatButton1->setFocus(Qt::TabFocusReason);
