@@ -1,5 +1,7 @@
 #include "desktop/ui/qt_services.h"
 
+#include "desktop/ui/taskbar.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenu>
@@ -117,8 +119,9 @@ class ToolRestorer final : public QObject {
           [this] {
             if (window_ == nullptr || window_->isMinimized()) return;
             const bool visible = window_->isVisible();
-            window_->setWindowFlags(window_->windowFlags() | Qt::Tool);
+            window_->setWindowFlags((window_->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
             if (visible) {
+              AskForNoTaskbarEntry(window_);
               window_->show();
               window_->raise();
               window_->activateWindow();
@@ -167,6 +170,7 @@ void QtWindowService::StartMove(QWidget* window) {
 
 void QtWindowService::Show(QWidget* window) {
   if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+  if ((window->windowFlags() & Qt::WindowType_Mask) == Qt::Tool) AskForNoTaskbarEntry(window);
   window->show();
   window->raise();
   window->activateWindow();

@@ -57,6 +57,7 @@ wait_for() {
 main_window() { xdotool search --name '^ICOTarvixv1\.0$' 2>/dev/null | head -n 1; }
 viewable() { local id; id=$(main_window) && [[ -n $id ]] && xwininfo -id "$id" | grep -q IsViewable; }
 hidden() { local id; id=$(main_window) && [[ -n $id ]] && xwininfo -id "$id" | grep -q IsUnMapped; }
+skips_taskbar() { xprop -id "$(main_window)" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 iconic() { local id; id=$(main_window) && [[ -n $id ]] && xprop -id "$id" WM_STATE | grep -q Iconic; }
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
@@ -101,6 +102,7 @@ EOF
   fi
   sleep 0.5
   shot "desktop-$name-start"
+  skips_taskbar && ok "$name: no taskbar entry" || fail "$name: a taskbar entry at the start"
 
   # Hide: into the notification area where there is one; else down into the taskbar, never lost.
   click 164 18
@@ -111,6 +113,7 @@ EOF
     local type
     type=$(xprop -id "$(main_window)" _NET_WM_WINDOW_TYPE)
     [[ $type != *UTILITY* ]] && ok "$name: a normal window while in the taskbar" || fail "$name: still a tool window: $type"
+    ! skips_taskbar && ok "$name: listed in the taskbar while minimised" || fail "$name: no taskbar entry while minimised"
     shot "desktop-$name-minimised"
   fi
 
@@ -130,6 +133,7 @@ EOF
     fail "$name: more than one main window"
   wait_for 3 bash -c "xprop -id \$(xdotool search --name '^ICOTarvixv1\\.0\$' | head -n 1) _NET_WM_WINDOW_TYPE | grep -q UTILITY" &&
     ok "$name: off the taskbar again" || fail "$name: not a tool window again"
+  wait_for 3 skips_taskbar && ok "$name: no taskbar entry again" || fail "$name: a taskbar entry after coming back"
 
   if [[ $tray == yes ]]; then
     # The keyboard: Tab to next, Enter (page 2), Tab twice to open, Enter: the open dialog.

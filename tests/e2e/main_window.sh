@@ -81,6 +81,8 @@ check "window decorations" 0x0 "$decorations"
 # Above other windows, and a utility window, which taskbars leave out.
 grep -q _NET_WM_STATE_ABOVE <<<"$(xprop -id "$id" _NET_WM_STATE)" && above=yes || above=no
 check "stays above" yes "$above"
+grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$(xprop -id "$id" _NET_WM_STATE)" && skips=yes || skips=no
+check "asks for no taskbar entry" yes "$skips"
 type=$(xprop -id "$id" _NET_WM_WINDOW_TYPE | sed -n 's/.*= *\([^,]*\).*/\1/p')
 check "window type" _NET_WM_WINDOW_TYPE_UTILITY "$type"
 
