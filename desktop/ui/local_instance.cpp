@@ -59,14 +59,22 @@ class Arrival final : public QObject {
     QDataStream stream(buffer_);
     stream.setVersion(QDataStream::Qt_6_0);
     quint32 magic = 0;
-    QStringList files;
-    stream >> magic;
-    if (stream.status() == QDataStream::Ok && magic != kMagic) {
+    quint32 count = 0;
+    stream >> magic >> count;
+    if (stream.status() == QDataStream::ReadPastEnd) return;  // more to come
+    // Every path takes at least its 4-byte length: a count beyond that is no hand-over (and is
+    // never allocated for).
+    if (magic != kMagic || count > LocalInstance::kMaxMessage / 4) {
       Drop();
       return;
     }
-    stream >> files;
-    if (stream.status() == QDataStream::ReadPastEnd) return;  // more to come
+    QStringList files;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+      QString file;
+      stream >> file;
+      files << file;
+    }
+    if (stream.status() == QDataStream::ReadPastEnd) return;
     if (stream.status() != QDataStream::Ok) {
       Drop();
       return;

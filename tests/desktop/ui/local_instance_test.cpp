@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +89,18 @@ TEST_F(LocalInstanceTest, WhatIsNoHandOverIsDropped) {
   stranger.flush();
   for (int i = 0; i < 50 && stranger.state() == QLocalSocket::ConnectedState; ++i) QTest::qWait(10);
   EXPECT_NE(stranger.state(), QLocalSocket::ConnectedState);
+  EXPECT_EQ(arrivals, 0);
+  // A count of paths far beyond what the message can hold: refused, nothing allocated for it.
+  QLocalSocket liar;
+  liar.connectToServer(Name());
+  ASSERT_TRUE(liar.waitForConnected(1000));
+  QByteArray bytes;
+  QDataStream out(&bytes, QIODevice::WriteOnly);
+  out << quint32{0x49435458} << quint32{0xFFFFFFF0};
+  liar.write(bytes);
+  liar.flush();
+  for (int i = 0; i < 50 && liar.state() == QLocalSocket::ConnectedState; ++i) QTest::qWait(10);
+  EXPECT_NE(liar.state(), QLocalSocket::ConnectedState);
   EXPECT_EQ(arrivals, 0);
   EXPECT_FALSE(ClaimFromAnotherStart(Name(), {})) << "still answers real starts";
 }
