@@ -230,7 +230,11 @@ TEST_F(MainWindowTest, ExitAnsweredOkEndsTheLoopAndTheIconGoes) {
   window->SetOnClosed([&] { loop.quit(); });
   services.confirm.Script({ui::Answer::Ok});
   QTimer::singleShot(0, [&] { window->N3->trigger(); });
-  QTimer::singleShot(5000, [&] { loop.exit(1); });  // a guard against hanging, not a measurement
+  // A guard against hanging, not a measurement; it goes with the loop, so it never fires later.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] { loop.exit(1); });
+  guard.start(5000);
   EXPECT_EQ(loop.exec(), 0);
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(services.tray.Last().alive) << "until the window is destroyed";
