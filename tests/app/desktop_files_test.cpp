@@ -75,6 +75,18 @@ TEST_F(FilesTest, FilesDroppedOnTheWindowJoinTheQueue) {
   EXPECT_EQ(window->page_no, 3);
   EXPECT_EQ(Rows(3), (QStringList{Q("a.ico"), Q("b.ico")})) << "the web address is no file";
 
+  // Onto a control of the page: the window takes it (the path field is read-only).
+  GoTo(2);
+  const std::string exe = Put("tool.exe", imaging_test::Bytes{'M', 'Z'});
+  QMimeData program;
+  program.setUrls({QUrl::fromLocalFile(Named(exe))});
+  QDragEnterEvent onto_field(QPoint(5, 5), Qt::CopyAction, &program, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window->edit1, &onto_field);
+  EXPECT_TRUE(onto_field.isAccepted());
+  QDropEvent dropped_on_field(QPoint(5, 5), Qt::CopyAction, &program, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window->edit1, &dropped_on_field);
+  EXPECT_EQ(window->edit1->text(), Named(exe));
+
   QMimeData text;
   text.setText(QStringLiteral("just text"));
   QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
