@@ -119,7 +119,9 @@ class ToolRestorer final : public QObject {
           [this] {
             if (window_ == nullptr || window_->isMinimized()) return;
             const bool visible = window_->isVisible();
+            const QPoint at = window_->pos();
             window_->setWindowFlags((window_->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+            window_->move(at);
             if (visible) {
               AskForNoTaskbarEntry(window_);
               window_->show();

@@ -121,6 +121,7 @@ TEST_F(QtServicesTest, ShowAndHide) {
 TEST_F(QtServicesTest, AMinimisedToolWindowHasATaskbarEntryUntilItIsRestored) {
   ui::QtWindowService windows;
   QWidget tool(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  tool.setGeometry(123, 77, 229, 189);
   tool.show();
   windows.Minimise(&tool);
   EXPECT_TRUE(tool.isMinimized());
@@ -133,6 +134,7 @@ TEST_F(QtServicesTest, AMinimisedToolWindowHasATaskbarEntryUntilItIsRestored) {
   EXPECT_FALSE(tool.isMinimized());
   EXPECT_TRUE(tool.isVisible());
   EXPECT_EQ(tool.windowFlags() & Qt::WindowType_Mask, Qt::Tool) << "off the taskbar again";
+  EXPECT_EQ(tool.pos(), QPoint(123, 77)) << "where it was";
   // Restored by the taskbar rather than by the program: the same.
   windows.Minimise(&tool);
   tool.setWindowState(Qt::WindowNoState);
