@@ -59,6 +59,14 @@ viewable() { local id; id=$(main_window) && [[ -n $id ]] && xwininfo -id "$id" |
 hidden() { local id; id=$(main_window) && [[ -n $id ]] && xwininfo -id "$id" | grep -q IsUnMapped; }
 skips_taskbar() { xprop -id "$(main_window)" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR; }
 iconic() { local id; id=$(main_window) && [[ -n $id ]] && xprop -id "$id" WM_STATE | grep -q Iconic; }
+# The program's notification-area icon, embedded in the panel's tray.
+icon_in_tray() {
+  local panel
+  for panel in $(xdotool search --class tint2 2>/dev/null); do
+    xwininfo -tree -id "$panel" 2>/dev/null | grep -q '"icotarvix"' && return 0
+  done
+  return 1
+}
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 # click X Y: the left button at X, Y inside the main window.
@@ -104,6 +112,9 @@ EOF
   shot "desktop-$name-start"
   skips_taskbar && ok "$name: no taskbar entry" || fail "$name: a taskbar entry at the start"
 
+  if [[ $tray == yes ]]; then
+    wait_for 10 icon_in_tray && ok "$name: the icon is in the notification area" || fail "$name: no icon in the tray"
+  fi
   # Hide: into the notification area where there is one; else down into the taskbar, never lost.
   click 164 18
   if [[ $tray == yes ]]; then
