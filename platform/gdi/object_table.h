@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/gdi/color_match.h"
 #include "platform/gdi/errors.h"
 #include "platform/gdi/testing.h"
 #include "platform/gdi/types.h"
@@ -35,13 +36,13 @@ struct BitmapObj {
   bool bitfields = false;
   BITMAPINFOHEADER header;  // DIB sections only
   std::uint32_t selected_in = 0;  // the memory context holding it
-  // Recent nearest-colour matches onto `table` (which never changes once made): icons repeat few
-  // colours, and each match otherwise scans the whole table.
-  struct Match {
-    std::uint32_t color = 0xFFFFFFFF;  // no colour has its top byte set here
-    std::uint32_t index = 0;
-  };
-  mutable std::array<Match, 64> matches{};
+  // The nearest-colour memo of `table` (which never changes once made), made on first need and
+  // shared with every bitmap of an equal table.
+  const ColorMatcher& Matcher() const {
+    if (!matcher) matcher = MatcherFor(table);
+    return *matcher;
+  }
+  mutable std::shared_ptr<const ColorMatcher> matcher;
 
   bool monochrome_ddb() const { return !is_dib && bpp == 1; }
   BYTE* row(int y) { return bits.data() + std::size_t(top_down ? y : height - 1 - y) * std::size_t(stride); }

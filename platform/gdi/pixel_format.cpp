@@ -98,10 +98,7 @@ Argb ToArgb(const BitmapObj& b, Pixel value) {
 Pixel FromArgb(const BitmapObj& b, Argb color) {
   if (b.monochrome_ddb()) return Pixel(NearestIndex(kBlackWhite, ColorRefOf(color)));
   if (b.bpp <= 8) {
-    Argb key = color & 0x00FFFFFFu;
-    auto& slot = b.matches[(key ^ (key >> 7) ^ (key >> 15)) % b.matches.size()];
-    if (slot.color != key) slot = {key, Pixel(NearestIndex(b.table, ColorRefOf(color)))};
-    return slot.index;
+    return b.Matcher().Match(color);
   }
   if (b.bpp == 24) return color & 0x00FFFFFFu;
   if (PlainBgra(b)) return color;

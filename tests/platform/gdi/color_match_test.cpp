@@ -1,0 +1,64 @@
+// The nearest-colour memo answers exactly what a scan of the whole table answers.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "platform/gdi/color_match.h"
+
+namespace gdi_test {
+namespace {
+
+using gdi::RGBQUAD;
+
+// The rule written out plainly: smallest squared distance, lowest index among equals.
+std::uint32_t Scan(const std::vector<RGBQUAD>& table, std::uint32_t rgb) {
+  const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+  std::uint32_t best = 0;
+  long best_distance = LONG_MAX;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const long dr = table[i].rgbRed - r, dg = table[i].rgbGreen - g, db = table[i].rgbBlue - b;
+    if (dr * dr + dg * dg + db * db < best_distance) {
+      best_distance = dr * dr + dg * dg + db * db;
+      best = std::uint32_t(i);
+    }
+  }
+  return best;
+}
+
+TEST(ColorMatcherTest, TiesAndRepeatsGoToTheLowestIndex) {
+  // Black repeated, two greys at the same distance from (100, 100, 100), white last.
+  const std::vector<RGBQUAD> table = {{0, 0, 0, 0},       {90, 90, 90, 0}, {0, 0, 0, 7},
+                                      {110, 110, 110, 0}, {90, 90, 90, 0}, {255, 255, 255, 0}};
+  const gdi::detail::ColorMatcher matcher(table);
+  EXPECT_EQ(matcher.Match(0x000000), 0u);
+  EXPECT_EQ(matcher.Match(0x646464), 1u);
+  EXPECT_EQ(matcher.Match(0x5A5A5A), 1u);
+  EXPECT_EQ(matcher.Match(0xFFFFFF), 5u);
+  EXPECT_EQ(matcher.Match(0xFF6E6E6E), 3u);  // the top byte is not part of the colour
+  EXPECT_EQ(gdi::detail::ColorMatcher({}).Match(0x123456), 0u);
+}
+
+TEST(ColorMatcherTest, EveryAnswerIsTheScansAnswer) {
+  std::mt19937 random(14);
+  for (int round = 0; round < 20; ++round) {
+    // Small palettes with many repeats as well as full random ones.
+    std::vector<RGBQUAD> table(round % 2 ? 256 : 1 + round);
+    for (RGBQUAD& q : table) {
+      const std::uint32_t v = random() % (round % 4 == 3 ? 4 : 0x1000000);
+      q = RGBQUAD{std::uint8_t(v * 85), std::uint8_t(v >> 8), std::uint8_t(v >> 16), 0};
+    }
+    const auto matcher = gdi::detail::MatcherFor(table);
+    // Twice over the same colours: the second pass is answered from the memo.
+    std::vector<std::uint32_t> colors(3000);
+    for (auto& c : colors) c = random() % 3 ? random() & 0xFFFFFF : random() & 0x0F0F0F;
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::uint32_t c : colors) ASSERT_EQ(matcher->Match(c), Scan(table, c)) << "colour " << std::hex << c;
+    EXPECT_EQ(gdi::detail::MatcherFor(table), matcher);  // an equal table shares it
+  }
+}
+
+}  // namespace
+}  // namespace gdi_test
