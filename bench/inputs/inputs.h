@@ -20,7 +20,8 @@ inline std::uint64_t Mix(std::uint64_t v) {
   return v ^ (v >> 31);
 }
 inline std::uint32_t Noise(std::uint64_t seed, int x, int y) {
-  return std::uint32_t(Mix(seed * 0x100000001ull + std::uint64_t(std::uint32_t(x)) * 65537u + std::uint32_t(y)));
+  return std::uint32_t(
+      Mix(seed * 0x100000001ull + std::uint64_t(std::uint32_t(x)) * 65537u + std::uint32_t(y)));
 }
 
 // Smooth gradients with some noise, so that blended and matched colours vary from pixel to pixel.
@@ -28,7 +29,8 @@ inline std::uint32_t Colour(std::uint64_t seed, int x, int y, int w, int h) {
   const std::uint32_t n = Noise(seed, x, y);
   const std::uint32_t base = std::uint32_t(Mix(seed));
   const auto channel = [&](int shift, int along, int size) {
-    return std::uint8_t(((base >> shift) & 0xFF) + along * 255 / (size > 1 ? size : 1) + ((n >> shift) & 0x1F));
+    return std::uint8_t(((base >> shift) & 0xFF) + along * 255 / (size > 1 ? size : 1) +
+                        ((n >> shift) & 0x1F));
   };
   return extract_test::Rgb(channel(0, x, w), channel(8, y, h), channel(16, x + y, w + h));
 }
@@ -49,15 +51,18 @@ inline extract_test::Dib Picture(std::uint64_t seed, int w, int h, int bpp) {
   const int alpha = int(Mix(seed ^ 0xA1) % 3);
   if (bpp <= 8) {
     dib.table = Table(seed, 1 << bpp);
-    dib.pixel = [=](int x, int y) { return (Noise(seed, x / 3, y / 2) ^ std::uint32_t(x + y)) % (1u << bpp); };
+    dib.pixel = [=](int x, int y) {
+      return (Noise(seed, x / 3, y / 2) ^ std::uint32_t(x + y)) % (1u << bpp);
+    };
   } else if (bpp == 16) {
     dib.pixel = [=](int x, int y) { return Noise(seed, x, y) & 0x7FFF; };
   } else {
     dib.pixel = [=](int x, int y) {
       std::uint32_t c = Colour(seed, x, y, w, h);
       if (bpp == 32) {
-        const std::uint32_t a = alpha == 0 ? 255u : alpha == 1 ? std::uint32_t(x * 255 / (w > 1 ? w - 1 : 1))
-                                                               : ((x / 4 + y / 4) % 3 == 0 ? 0u : 255u);
+        const std::uint32_t a = alpha == 0   ? 255u
+                                : alpha == 1 ? std::uint32_t(x * 255 / (w > 1 ? w - 1 : 1))
+                                             : ((x / 4 + y / 4) % 3 == 0 ? 0u : 255u);
         c |= a << 24;
       }
       return c;
@@ -96,13 +101,20 @@ inline extract_test::Entry PngEntry(std::uint64_t seed, int side) {
 inline std::vector<extract_test::Entry> IconEntries(std::uint64_t i) {
   const std::uint64_t s = Mix(i);
   switch (i % 8) {
-    case 0: return {DibEntry(s, 16, 4), DibEntry(s + 1, 32, 4), DibEntry(s + 2, 48, 8)};
-    case 1: return {DibEntry(s, 16, 32), DibEntry(s + 1, 32, 32), DibEntry(s + 2, 48, 32), PngEntry(s + 3, 256)};
-    case 2: return {DibEntry(s, 32, 8), DibEntry(s + 1, 16, 8)};
-    case 3: return {DibEntry(s, 48, 24), DibEntry(s + 1, 24, 24), DibEntry(s + 2, 64, 32)};
-    case 4: return {PngEntry(s, 256), DibEntry(s + 1, 128, 32), DibEntry(s + 2, 32, 24)};
-    case 5: return {DibEntry(s, 32, 16), DibEntry(s + 1, 16, 4)};
-    case 6: return {DibEntry(s, 20, 24), DibEntry(s + 1, 256, 32)};
+    case 0:
+      return {DibEntry(s, 16, 4), DibEntry(s + 1, 32, 4), DibEntry(s + 2, 48, 8)};
+    case 1:
+      return {DibEntry(s, 16, 32), DibEntry(s + 1, 32, 32), DibEntry(s + 2, 48, 32), PngEntry(s + 3, 256)};
+    case 2:
+      return {DibEntry(s, 32, 8), DibEntry(s + 1, 16, 8)};
+    case 3:
+      return {DibEntry(s, 48, 24), DibEntry(s + 1, 24, 24), DibEntry(s + 2, 64, 32)};
+    case 4:
+      return {PngEntry(s, 256), DibEntry(s + 1, 128, 32), DibEntry(s + 2, 32, 24)};
+    case 5:
+      return {DibEntry(s, 32, 16), DibEntry(s + 1, 16, 4)};
+    case 6:
+      return {DibEntry(s, 20, 24), DibEntry(s + 1, 256, 32)};
     default:
       return {DibEntry(s, 16, 8), DibEntry(s + 1, 24, 8), DibEntry(s + 2, 32, 32), DibEntry(s + 3, 48, 32),
               PngEntry(s + 4, 256)};
@@ -115,7 +127,8 @@ inline Bytes Icon(std::uint64_t i) { return extract_test::IcoFile(IconEntries(i)
 // with 5-6-5 bit fields.
 inline Bytes Bitmap(std::uint64_t i) {
   constexpr int kDepths[] = {4, 8, 16, 24, 32, 8, 24};
-  constexpr int kSizes[][2] = {{16, 16}, {32, 32}, {48, 48}, {100, 37}, {256, 256}, {468, 60}, {728, 90}, {33, 31}};
+  constexpr int kSizes[][2] = {{16, 16},   {32, 32},  {48, 48},  {100, 37},
+                               {256, 256}, {468, 60}, {728, 90}, {33, 31}};
   const std::uint64_t s = Mix(i ^ 0xB0);
   const int bpp = kDepths[i % 7];
   const auto& size = kSizes[(i / 7 + i) % 8];
@@ -137,14 +150,23 @@ inline Bytes Library(int groups) {
     const std::uint64_t s = Mix(std::uint64_t(g) ^ 0x11B);
     std::vector<extract_test::Entry> entries;
     switch (g % 4) {
-      case 0: entries = {DibEntry(s, 16, 4), DibEntry(s + 1, 32, 4)}; break;
-      case 1: entries = {DibEntry(s, 16, 32), DibEntry(s + 1, 32, 32), DibEntry(s + 2, 48, 32)}; break;
-      case 2: entries = {DibEntry(s, 32, 8), DibEntry(s + 1, 48, 8), DibEntry(s + 2, 24, 24)}; break;
-      default: entries = {DibEntry(s, 16, 32), DibEntry(s + 1, 48, 32), DibEntry(s + 2, 64, 32)}; break;
+      case 0:
+        entries = {DibEntry(s, 16, 4), DibEntry(s + 1, 32, 4)};
+        break;
+      case 1:
+        entries = {DibEntry(s, 16, 32), DibEntry(s + 1, 32, 32), DibEntry(s + 2, 48, 32)};
+        break;
+      case 2:
+        entries = {DibEntry(s, 32, 8), DibEntry(s + 1, 48, 8), DibEntry(s + 2, 24, 24)};
+        break;
+      default:
+        entries = {DibEntry(s, 16, 32), DibEntry(s + 1, 48, 32), DibEntry(s + 2, 64, 32)};
+        break;
     }
     if (g % 3 == 0) entries.push_back(PngEntry(s + 5, 256));
     for (auto& e : entries) e.id = next_id++;
-    extract_test::Add(resources, extract_test::IconGroup(extract_test::Name{std::uint16_t(g + 1), {}}, entries));
+    extract_test::Add(resources,
+                      extract_test::IconGroup(extract_test::Name{std::uint16_t(g + 1), {}}, entries));
   }
   return extract_test::BuildPe(resources).bytes;
 }

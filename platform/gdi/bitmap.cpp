@@ -33,14 +33,14 @@ HBITMAP NewDdb(int width, int height, int bpp, std::span<const BYTE> bits) {
 
 // Converts every pixel both bitmaps have, through its colour.
 void ConvertPixels(const BitmapObj& from, BitmapObj& to) {
-  const PixelAccess& get = AccessFor(from.bpp);
-  const PixelAccess& put = AccessFor(to.bpp);
   int width = std::min(from.width, to.width);
   int height = std::min(from.height, to.height);
+  std::vector<Pixel> line(std::size_t(std::max(width, 0)));
   for (int y = 0; y < height; ++y) {
-    const BYTE* src = from.row(y);
-    BYTE* dst = to.row(y);
-    for (int x = 0; x < width; ++x) put.put(dst, x, FromArgb(to, ToArgb(from, get.get(src, x))));
+    ReadRow(from.bpp, from.row(y), 0, width, line.data());
+    ToArgbRow(from, line.data(), width);
+    FromArgbRow(to, line.data(), width);
+    WriteRow(to.bpp, to.row(y), 0, width, line.data());
   }
 }
 

@@ -28,38 +28,63 @@ std::vector<Range> Covers(int origin, int from, int to, int n, int m) {
   return out;
 }
 
-// Walks the destination pixels inside both surfaces and hands each its source rectangle,
-// already cut to the source.
-template <class Fn>
-void ForEachMapped(BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src, int sx, int sy, int sw,
-                   int sh, Fn fn) {
-  if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
+// The part of a stretch that lies inside both surfaces, row by row: destination columns
+// [col0, col1) (relative to x) take source columns `cols` (already cut to the source); all of them
+// lie in the source span [span0, span1). Columns cut away entirely are only ever at the two ends.
+struct Mapping {
+  int col0 = 0, col1 = 0;
+  int row0 = 0, row1 = 0;
+  int span0 = 0, span1 = 0;
+  std::vector<Range> cols;
+  bool empty() const { return col0 >= col1 || row0 >= row1; }
+};
+
+Mapping Map(const BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src, int sx, int sw) {
+  Mapping m;
+  if (w <= 0 || h <= 0 || sw <= 0) return m;
   int col0 = std::max(0, -x), col1 = std::min(w, dst.width - x);
-  int row0 = std::max(0, -y), row1 = std::min(h, dst.height - y);
-  if (col0 >= col1 || row0 >= row1) return;
+  m.row0 = std::max(0, -y);
+  m.row1 = std::min(h, dst.height - y);
+  if (col0 >= col1 || m.row0 >= m.row1) return m;
   std::vector<Range> cols = Covers(sx, col0, col1, w, sw);
   for (Range& c : cols) c = {std::max(c.first, 0), std::min(c.last, src.width)};
-  for (int i = row0; i < row1; ++i) {
-    Range r = Cover(sy, i, h, sh);
-    r = {std::max(r.first, 0), std::min(r.last, src.height)};
-    if (r.first >= r.last) continue;
-    BYTE* row = dst.row(y + i);
-    for (int j = col0; j < col1; ++j) {
-      const Range& c = cols[std::size_t(j - col0)];
-      if (c.first < c.last) fn(row, x + j, r, c);
-    }
-  }
+  // Source columns grow with the destination column, so the ones left are one run.
+  std::size_t first = 0, last = cols.size();
+  while (first < last && cols[first].first >= cols[first].last) ++first;
+  while (last > first && cols[last - 1].first >= cols[last - 1].last) --last;
+  if (first == last) return m;
+  m.col0 = col0 + int(first);
+  m.col1 = col0 + int(last);
+  m.cols.assign(cols.begin() + std::ptrdiff_t(first), cols.begin() + std::ptrdiff_t(last));
+  m.span0 = m.cols.front().first;
+  m.span1 = m.cols.back().last;
+  return m;
 }
+
+// The source rows of destination row i, cut to the source; empty when none is left.
+Range RowsOf(int i, int sy, int h, int sh, const BitmapObj& src) {
+  Range r = Cover(sy, i, h, sh);
+  return {std::max(r.first, 0), std::min(r.last, src.height)};
+}
+
+bool ReadsDestination(DWORD rop) { return rop == SRCAND || rop == SRCINVERT || rop == SRCPAINT; }
 
 Pixel ApplyRop(DWORD rop, Pixel s, Pixel d, Pixel mask) {
   switch (rop) {
-    case SRCAND: return s & d;
-    case SRCINVERT: return s ^ d;
-    case SRCPAINT: return s | d;
-    case NOTSRCCOPY: return ~s & mask;
-    case BLACKNESS: return 0;
-    case WHITENESS: return mask;
-    default: return s;
+    case SRCAND:
+      return s & d;
+    case SRCINVERT:
+      return s ^ d;
+    case SRCPAINT:
+      return s | d;
+    case NOTSRCCOPY:
+      return ~s & mask;
+    case BLACKNESS:
+      return 0;
+    case WHITENESS:
+      return mask;
+    default:
+      return s;
   }
 }
 
@@ -72,8 +97,9 @@ bool IsSupportedRop(DWORD rop) {
 
 void Blit(BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src, int sx, int sy, int sw, int sh,
           DWORD rop, int stretch_mode, const BlitColors& colors) {
-  const PixelAccess& get = AccessFor(src.bpp);
-  const PixelAccess& put = AccessFor(dst.bpp);
+  if (sh <= 0) return;
+  const Mapping m = Map(dst, x, y, w, h, src, sx, sw);
+  if (m.empty()) return;
   const bool mono_src = src.monochrome_ddb();
   const bool mono_dst = dst.monochrome_ddb();
   const Pixel mask = PixelMask(dst.bpp);
@@ -81,44 +107,99 @@ void Blit(BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src, int 
   const Pixel text = FromArgb(dst, ArgbOf(colors.dest_text));
   const Pixel bk = FromArgb(dst, ArgbOf(colors.dest_bk));
   const Argb src_bk = ArgbOf(colors.src_bk);
+  // Shrinking in these modes combines every source pixel a destination pixel covers.
+  const bool and_all = stretch_mode == BLACKONWHITE;
+  const bool combine = and_all || stretch_mode == WHITEONBLACK;
+  const bool identity = sw == w;  // column j takes source column span0 + j - col0
 
-  ForEachMapped(dst, x, y, w, h, src, sx, sy, sw, sh, [&](BYTE* row, int dx, Range r, Range c) {
-    auto sample = [&](int px, int py) -> Pixel {
-      Pixel v = get.get(src.row(py), px);
-      return mono_src ? v : ToArgb(src, v);
-    };
-    Pixel s = sample(c.first, r.first);
-    if (stretch_mode == BLACKONWHITE || stretch_mode == WHITEONBLACK) {
-      for (int py = r.first; py < r.last; ++py)
-        for (int px = c.first; px < c.last; ++px)
-          s = stretch_mode == BLACKONWHITE ? s & sample(px, py) : s | sample(px, py);
+  const int span = m.span1 - m.span0;
+  const int n = m.col1 - m.col0;
+  std::vector<Pixel> line(static_cast<std::size_t>(span)), samples(static_cast<std::size_t>(span)),
+      values(static_cast<std::size_t>(n)), dest(static_cast<std::size_t>(n));
+  for (int i = m.row0; i < m.row1; ++i) {
+    const Range r = RowsOf(i, sy, h, sh, src);
+    if (r.first >= r.last) continue;
+    const int rows_used = combine ? r.last : r.first + 1;
+    for (int py = r.first; py < rows_used; ++py) {
+      Pixel* into = py == r.first ? samples.data() : line.data();
+      ReadRow(src.bpp, src.row(py), m.span0, span, into);
+      if (!mono_src) ToArgbRow(src, into, span);
+      if (py == r.first) continue;
+      for (int k = 0; k < span; ++k)
+        samples[std::size_t(k)] = and_all ? samples[std::size_t(k)] & line[std::size_t(k)]
+                                          : samples[std::size_t(k)] | line[std::size_t(k)];
     }
-    Pixel value;
-    if (mono_src)
-      value = mono_dst ? s : (s ? bk : text);
-    else
-      value = mono_dst ? Pixel((s & 0x00FFFFFFu) == src_bk) : FromArgb(dst, s);
-    put.put(row, dx, ApplyRop(rop, value, put.get(row, dx), mask));
-  });
+    for (int j = 0; j < n; ++j) {
+      const Range& c = m.cols[std::size_t(j)];
+      Pixel s = samples[std::size_t(c.first - m.span0)];
+      if (combine && !identity)
+        for (int px = c.first + 1; px < c.last; ++px)
+          s = and_all ? s & samples[std::size_t(px - m.span0)] : s | samples[std::size_t(px - m.span0)];
+      values[std::size_t(j)] = s;
+    }
+    if (mono_src) {
+      if (!mono_dst)
+        for (Pixel& v : values) v = v ? bk : text;
+    } else if (mono_dst) {
+      for (Pixel& v : values) v = Pixel((v & 0x00FFFFFFu) == src_bk);
+    } else {
+      FromArgbRow(dst, values.data(), n);
+    }
+    BYTE* row = dst.row(y + i);
+    if (ReadsDestination(rop)) {
+      ReadRow(dst.bpp, row, x + m.col0, n, dest.data());
+      for (int j = 0; j < n; ++j)
+        values[std::size_t(j)] = ApplyRop(rop, values[std::size_t(j)], dest[std::size_t(j)], mask);
+    } else if (rop != SRCCOPY) {
+      for (Pixel& v : values) v = ApplyRop(rop, v, 0, mask);
+    }
+    WriteRow(dst.bpp, row, x + m.col0, n, values.data());
+  }
 }
 
 void AlphaBlit(BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src, int sw, int sh) {
-  const PixelAccess& get = AccessFor(src.bpp);
-  const PixelAccess& put = AccessFor(dst.bpp);
-  ForEachMapped(dst, x, y, w, h, src, 0, 0, sw, sh, [&](BYTE* row, int dx, Range r, Range c) {
-    Argb s = ToArgb(src, get.get(src.row(r.first), c.first));
-    unsigned a = AlphaOf(s);
-    if (a == 0) return;
-    Argb d = ToArgb(dst, put.get(row, dx));
-    Argb out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-      unsigned sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-      out |= Argb((sc * a + dc * (255 - a) + 127) / 255) << shift;
+  if (sh <= 0) return;
+  const Mapping m = Map(dst, x, y, w, h, src, 0, sw);
+  if (m.empty()) return;
+  const int span = m.span1 - m.span0;
+  const int n = m.col1 - m.col0;
+  std::vector<Pixel> samples(static_cast<std::size_t>(span)), raw(static_cast<std::size_t>(n)),
+      under(static_cast<std::size_t>(n)), out(static_cast<std::size_t>(n));
+  for (int i = m.row0; i < m.row1; ++i) {
+    const Range r = RowsOf(i, 0, h, sh, src);
+    if (r.first >= r.last) continue;
+    ReadRow(src.bpp, src.row(r.first), m.span0, span, samples.data());
+    ToArgbRow(src, samples.data(), span);
+    BYTE* row = dst.row(y + i);
+    ReadRow(dst.bpp, row, x + m.col0, n, raw.data());
+    std::copy(raw.begin(), raw.end(), under.begin());
+    ToArgbRow(dst, under.data(), n);
+    bool any = false;
+    for (int j = 0; j < n; ++j) {
+      const Argb s = samples[std::size_t(m.cols[std::size_t(j)].first - m.span0)];
+      const unsigned a = AlphaOf(s);
+      if (a == 0) {
+        out[std::size_t(j)] = under[std::size_t(j)];  // left as it is below
+        continue;
+      }
+      any = true;
+      const Argb d = under[std::size_t(j)];
+      Argb blended = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        unsigned sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+        blended |= Argb((sc * a + dc * (255 - a) + 127) / 255) << shift;
+      }
+      const unsigned da = AlphaOf(d);
+      out[std::size_t(j)] = blended | Argb(a + (da * (255 - a) + 127) / 255) << 24;
     }
-    unsigned da = AlphaOf(d);
-    out |= Argb(a + (da * (255 - a) + 127) / 255) << 24;
-    put.put(row, dx, FromArgb(dst, out));
-  });
+    if (!any) continue;
+    FromArgbRow(dst, out.data(), n);
+    // Untouched pixels go back exactly as they were stored.
+    for (int j = 0; j < n; ++j)
+      if (AlphaOf(samples[std::size_t(m.cols[std::size_t(j)].first - m.span0)]) == 0)
+        out[std::size_t(j)] = raw[std::size_t(j)];
+    WriteRow(dst.bpp, row, x + m.col0, n, out.data());
+  }
 }
 
 }  // namespace gdi::detail
@@ -136,7 +217,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_
     return 0;
   }
   if (rop == BLACKNESS || rop == WHITENESS) {
-    Blit(*surface, x, y, width, height, *surface, 0, 0, surface->width, surface->height, rop, COLORONCOLOR, {});
+    Blit(*surface, x, y, width, height, *surface, 0, 0, surface->width, surface->height, rop, COLORONCOLOR,
+         {});
     return 1;
   }
   auto* sdc = Lookup<DcObj>(src.value, ERROR_DC_NOT_FOUND);
@@ -150,7 +232,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_
   if (source == surface) {
     // Overlapping copies read from a snapshot.
     BitmapObj copy = *source;
-    Blit(*surface, x, y, width, height, copy, src_x, src_y, src_width, src_height, rop, dc->stretch_mode, colors);
+    Blit(*surface, x, y, width, height, copy, src_x, src_y, src_width, src_height, rop, dc->stretch_mode,
+         colors);
   } else {
     Blit(*surface, x, y, width, height, *source, src_x, src_y, src_width, src_height, rop, dc->stretch_mode,
          colors);
@@ -183,14 +266,27 @@ int FillRect(HDC dc, const RECT& rect, HBRUSH brush) {
     bool h = (py & 7) == 0, v = (px & 7) == 0;
     bool f = ((px - py) & 7) == 0, k = ((px + py) & 7) == 7;
     switch (b->hatch) {
-      case HS_HORIZONTAL: return h;
-      case HS_VERTICAL: return v;
-      case HS_FDIAGONAL: return f;
-      case HS_BDIAGONAL: return k;
-      case HS_CROSS: return h || v;
-      default: return f || k;
+      case HS_HORIZONTAL:
+        return h;
+      case HS_VERTICAL:
+        return v;
+      case HS_FDIAGONAL:
+        return f;
+      case HS_BDIAGONAL:
+        return k;
+      case HS_CROSS:
+        return h || v;
+      default:
+        return f || k;
     }
   };
+  if (b->style == BS_SOLID) {
+    if (left >= right) return 1;
+    const std::vector<Pixel> line(std::size_t(right - left), fore);
+    for (int py = top; py < bottom; ++py)
+      WriteRow(surface->bpp, surface->row(py), left, right - left, line.data());
+    return 1;
+  }
   for (int py = top; py < bottom; ++py) {
     BYTE* row = surface->row(py);
     for (int px = left; px < right; ++px) {

@@ -52,8 +52,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, std::span<BYTE> bi
   if (!source) return 0;
   BITMAPINFOHEADER& h = info.bmiHeader;
   bool bitfields = h.biCompression == BI_BITFIELDS;
-  bool supported = h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24 ||
-                   h.biBitCount == 32;
+  bool supported =
+      h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24 || h.biBitCount == 32;
   if (usage != DIB_RGB_COLORS || !supported || (bitfields && h.biBitCount != 32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -86,20 +86,20 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, std::span<BYTE> bi
     info.bmiColors[2] = RGBQUAD{0xFF, 0x00, 0x00, 0x00};
   }
 
-  const PixelAccess& get = AccessFor(source->bpp);
-  const PixelAccess& put = AccessFor(out.bpp);
   int width = std::min(layout->width, source->width);
+  std::vector<Pixel> line(static_cast<std::size_t>(width));
   for (UINT i = 0; i < copied; ++i) {
     BYTE* row = bits.data() + std::size_t(i) * std::size_t(layout->stride);
     std::memset(row, 0, std::size_t(layout->stride));
     int scan = int(start + i);
     int y = layout->top_down ? scan : layout->height - 1 - scan;
     if (y >= source->height) continue;
-    const BYTE* src = source->row(y);
-    for (int x = 0; x < width; ++x) {
-      Pixel value = get.get(src, x);
-      put.put(row, x, direct ? value : FromArgb(out, ToArgb(*source, value)));
+    ReadRow(source->bpp, source->row(y), 0, width, line.data());
+    if (!direct) {
+      ToArgbRow(*source, line.data(), width);
+      FromArgbRow(out, line.data(), width);
     }
+    WriteRow(out.bpp, row, 0, width, line.data());
   }
   return int(copied);
 }

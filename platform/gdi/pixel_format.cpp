@@ -46,8 +46,8 @@ void Put32(BYTE* row, int x, Pixel v) {
   p[3] = BYTE(v >> 24);
 }
 
-constexpr PixelAccess kAccess1{Get1, Put1}, kAccess4{Get4, Put4}, kAccess8{Get8, Put8}, kAccess16{Get16, Put16},
-    kAccess24{Get24, Put24}, kAccess32{Get32, Put32};
+constexpr PixelAccess kAccess1{Get1, Put1}, kAccess4{Get4, Put4}, kAccess8{Get8, Put8},
+    kAccess16{Get16, Put16}, kAccess24{Get24, Put24}, kAccess32{Get32, Put32};
 
 constexpr std::array<DWORD, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
 constexpr std::array<DWORD, 3> kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
@@ -78,12 +78,18 @@ const std::array<RGBQUAD, 2> kBlackWhite{RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 
 
 const PixelAccess& AccessFor(int bpp) {
   switch (bpp) {
-    case 1: return kAccess1;
-    case 4: return kAccess4;
-    case 8: return kAccess8;
-    case 16: return kAccess16;
-    case 24: return kAccess24;
-    default: return kAccess32;
+    case 1:
+      return kAccess1;
+    case 4:
+      return kAccess4;
+    case 8:
+      return kAccess8;
+    case 16:
+      return kAccess16;
+    case 24:
+      return kAccess24;
+    default:
+      return kAccess32;
   }
 }
 
@@ -104,6 +110,77 @@ Pixel FromArgb(const BitmapObj& b, Argb color) {
   if (PlainBgra(b)) return color;
   const auto& m = b.pixel_masks;
   return Pack(BYTE(color >> 16), m[0]) | Pack(BYTE(color >> 8), m[1]) | Pack(BYTE(color), m[2]);
+}
+
+namespace {
+
+template <Pixel (*Get)(const BYTE*, int)>
+void ReadWith(const BYTE* row, int x, int n, Pixel* out) {
+  for (int i = 0; i < n; ++i) out[i] = Get(row, x + i);
+}
+template <void (*Put)(BYTE*, int, Pixel)>
+void WriteWith(BYTE* row, int x, int n, const Pixel* in) {
+  for (int i = 0; i < n; ++i) Put(row, x + i, in[i]);
+}
+
+}  // namespace
+
+void ReadRow(int bpp, const BYTE* row, int x, int n, Pixel* out) {
+  switch (bpp) {
+    case 1:
+      return ReadWith<Get1>(row, x, n, out);
+    case 4:
+      return ReadWith<Get4>(row, x, n, out);
+    case 8:
+      return ReadWith<Get8>(row, x, n, out);
+    case 16:
+      return ReadWith<Get16>(row, x, n, out);
+    case 24:
+      return ReadWith<Get24>(row, x, n, out);
+    default:
+      return ReadWith<Get32>(row, x, n, out);
+  }
+}
+
+void WriteRow(int bpp, BYTE* row, int x, int n, const Pixel* in) {
+  switch (bpp) {
+    case 1:
+      return WriteWith<Put1>(row, x, n, in);
+    case 4:
+      return WriteWith<Put4>(row, x, n, in);
+    case 8:
+      return WriteWith<Put8>(row, x, n, in);
+    case 16:
+      return WriteWith<Put16>(row, x, n, in);
+    case 24:
+      return WriteWith<Put24>(row, x, n, in);
+    default:
+      return WriteWith<Put32>(row, x, n, in);
+  }
+}
+
+void ToArgbRow(const BitmapObj& b, Pixel* values, int n) {
+  if (b.monochrome_ddb() || b.bpp > 8) {
+    if (b.bpp == 24 || PlainBgra(b)) return;  // stored as the colour
+    for (int i = 0; i < n; ++i) values[i] = ToArgb(b, values[i]);
+    return;
+  }
+  const std::size_t entries = b.table.size();
+  for (int i = 0; i < n; ++i) values[i] = values[i] < entries ? ArgbOf(ColorOf(b.table[values[i]])) : 0u;
+}
+
+void FromArgbRow(const BitmapObj& b, Pixel* values, int n) {
+  if (b.monochrome_ddb() || b.bpp > 8) {
+    if (PlainBgra(b)) return;
+    if (b.bpp == 24) {
+      for (int i = 0; i < n; ++i) values[i] &= 0x00FFFFFFu;
+      return;
+    }
+    for (int i = 0; i < n; ++i) values[i] = FromArgb(b, values[i]);
+    return;
+  }
+  const ColorMatcher& matcher = b.Matcher();
+  for (int i = 0; i < n; ++i) values[i] = matcher.Match(values[i]);
 }
 
 void SetPixelMasks(BitmapObj& b, bool bitfields, const std::array<DWORD, 3>& masks) {

@@ -14,7 +14,9 @@ using Pixel = std::uint32_t;
 // A colour with alpha in the 32-bit pixel layout: blue in the low byte, alpha in the high one.
 using Argb = std::uint32_t;
 
-constexpr Argb ArgbOf(COLORREF c) { return GetBValue(c) | (Argb(GetGValue(c)) << 8) | (Argb(GetRValue(c)) << 16); }
+constexpr Argb ArgbOf(COLORREF c) {
+  return GetBValue(c) | (Argb(GetGValue(c)) << 8) | (Argb(GetRValue(c)) << 16);
+}
 constexpr COLORREF ColorRefOf(Argb c) { return RGB(BYTE(c >> 16), BYTE(c >> 8), BYTE(c)); }
 constexpr BYTE AlphaOf(Argb c) { return BYTE(c >> 24); }
 
@@ -34,6 +36,15 @@ Argb ToArgb(const BitmapObj& bitmap, Pixel value);
 // The pixel value for a colour: the nearest table entry, or the colour packed. Only a 32-bit
 // surface keeps the alpha.
 Pixel FromArgb(const BitmapObj& bitmap, Argb color);
+
+// Row primitives: `n` pixels from `x` on, with the format's loop inlined, for the blits.
+// Raw pixel values of a row stored at `bpp` bits a pixel, and back.
+void ReadRow(int bpp, const BYTE* row, int x, int n, Pixel* out);
+void WriteRow(int bpp, BYTE* row, int x, int n, const Pixel* in);
+// In place: pixel values of `bitmap` to colours, and colours to its pixel values; each value as
+// ToArgb and FromArgb give it.
+void ToArgbRow(const BitmapObj& bitmap, Pixel* values, int n);
+void FromArgbRow(const BitmapObj& bitmap, Pixel* values, int n);
 
 // Reads the masks of a 16- or 32-bit DIB, falling back to the usual ones where none are given.
 void SetPixelMasks(BitmapObj& bitmap, bool bitfields, const std::array<DWORD, 3>& masks);

@@ -1,12 +1,12 @@
 // The nearest-colour memo answers exactly what a scan of the whole table answers.
+#include "platform/gdi/color_match.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
 #include <random>
 #include <vector>
-
-#include "platform/gdi/color_match.h"
 
 namespace gdi_test {
 namespace {
@@ -55,7 +55,8 @@ TEST(ColorMatcherTest, EveryAnswerIsTheScansAnswer) {
     std::vector<std::uint32_t> colors(3000);
     for (auto& c : colors) c = random() % 3 ? random() & 0xFFFFFF : random() & 0x0F0F0F;
     for (int pass = 0; pass < 2; ++pass)
-      for (std::uint32_t c : colors) ASSERT_EQ(matcher->Match(c), Scan(table, c)) << "colour " << std::hex << c;
+      for (std::uint32_t c : colors)
+        ASSERT_EQ(matcher->Match(c), Scan(table, c)) << "colour " << std::hex << c;
     EXPECT_EQ(gdi::detail::MatcherFor(table), matcher);  // an equal table shares it
   }
 }
