@@ -71,20 +71,13 @@ bool ReadsDestination(DWORD rop) { return rop == SRCAND || rop == SRCINVERT || r
 
 Pixel ApplyRop(DWORD rop, Pixel s, Pixel d, Pixel mask) {
   switch (rop) {
-    case SRCAND:
-      return s & d;
-    case SRCINVERT:
-      return s ^ d;
-    case SRCPAINT:
-      return s | d;
-    case NOTSRCCOPY:
-      return ~s & mask;
-    case BLACKNESS:
-      return 0;
-    case WHITENESS:
-      return mask;
-    default:
-      return s;
+    case SRCAND: return s & d;
+    case SRCINVERT: return s ^ d;
+    case SRCPAINT: return s | d;
+    case NOTSRCCOPY: return ~s & mask;
+    case BLACKNESS: return 0;
+    case WHITENESS: return mask;
+    default: return s;
   }
 }
 
@@ -217,8 +210,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_
     return 0;
   }
   if (rop == BLACKNESS || rop == WHITENESS) {
-    Blit(*surface, x, y, width, height, *surface, 0, 0, surface->width, surface->height, rop, COLORONCOLOR,
-         {});
+    Blit(*surface, x, y, width, height, *surface, 0, 0, surface->width, surface->height, rop, COLORONCOLOR, {});
     return 1;
   }
   auto* sdc = Lookup<DcObj>(src.value, ERROR_DC_NOT_FOUND);
@@ -232,8 +224,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_
   if (source == surface) {
     // Overlapping copies read from a snapshot.
     BitmapObj copy = *source;
-    Blit(*surface, x, y, width, height, copy, src_x, src_y, src_width, src_height, rop, dc->stretch_mode,
-         colors);
+    Blit(*surface, x, y, width, height, copy, src_x, src_y, src_width, src_height, rop, dc->stretch_mode, colors);
   } else {
     Blit(*surface, x, y, width, height, *source, src_x, src_y, src_width, src_height, rop, dc->stretch_mode,
          colors);
@@ -266,18 +257,12 @@ int FillRect(HDC dc, const RECT& rect, HBRUSH brush) {
     bool h = (py & 7) == 0, v = (px & 7) == 0;
     bool f = ((px - py) & 7) == 0, k = ((px + py) & 7) == 7;
     switch (b->hatch) {
-      case HS_HORIZONTAL:
-        return h;
-      case HS_VERTICAL:
-        return v;
-      case HS_FDIAGONAL:
-        return f;
-      case HS_BDIAGONAL:
-        return k;
-      case HS_CROSS:
-        return h || v;
-      default:
-        return f || k;
+      case HS_HORIZONTAL: return h;
+      case HS_VERTICAL: return v;
+      case HS_FDIAGONAL: return f;
+      case HS_BDIAGONAL: return k;
+      case HS_CROSS: return h || v;
+      default: return f || k;
     }
   };
   if (b->style == BS_SOLID) {

@@ -52,8 +52,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, std::span<BYTE> bi
   if (!source) return 0;
   BITMAPINFOHEADER& h = info.bmiHeader;
   bool bitfields = h.biCompression == BI_BITFIELDS;
-  bool supported =
-      h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24 || h.biBitCount == 32;
+  bool supported = h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24 ||
+                   h.biBitCount == 32;
   if (usage != DIB_RGB_COLORS || !supported || (bitfields && h.biBitCount != 32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;

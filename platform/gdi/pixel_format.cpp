@@ -46,8 +46,8 @@ void Put32(BYTE* row, int x, Pixel v) {
   p[3] = BYTE(v >> 24);
 }
 
-constexpr PixelAccess kAccess1{Get1, Put1}, kAccess4{Get4, Put4}, kAccess8{Get8, Put8},
-    kAccess16{Get16, Put16}, kAccess24{Get24, Put24}, kAccess32{Get32, Put32};
+constexpr PixelAccess kAccess1{Get1, Put1}, kAccess4{Get4, Put4}, kAccess8{Get8, Put8}, kAccess16{Get16, Put16},
+    kAccess24{Get24, Put24}, kAccess32{Get32, Put32};
 
 constexpr std::array<DWORD, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
 constexpr std::array<DWORD, 3> kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
@@ -78,18 +78,12 @@ const std::array<RGBQUAD, 2> kBlackWhite{RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 
 
 const PixelAccess& AccessFor(int bpp) {
   switch (bpp) {
-    case 1:
-      return kAccess1;
-    case 4:
-      return kAccess4;
-    case 8:
-      return kAccess8;
-    case 16:
-      return kAccess16;
-    case 24:
-      return kAccess24;
-    default:
-      return kAccess32;
+    case 1: return kAccess1;
+    case 4: return kAccess4;
+    case 8: return kAccess8;
+    case 16: return kAccess16;
+    case 24: return kAccess24;
+    default: return kAccess32;
   }
 }
 
@@ -103,9 +97,7 @@ Argb ToArgb(const BitmapObj& b, Pixel value) {
 
 Pixel FromArgb(const BitmapObj& b, Argb color) {
   if (b.monochrome_ddb()) return Pixel(NearestIndex(kBlackWhite, ColorRefOf(color)));
-  if (b.bpp <= 8) {
-    return b.Matcher().Match(color);
-  }
+  if (b.bpp <= 8) return b.Matcher().Match(color);
   if (b.bpp == 24) return color & 0x00FFFFFFu;
   if (PlainBgra(b)) return color;
   const auto& m = b.pixel_masks;
@@ -127,35 +119,23 @@ void WriteWith(BYTE* row, int x, int n, const Pixel* in) {
 
 void ReadRow(int bpp, const BYTE* row, int x, int n, Pixel* out) {
   switch (bpp) {
-    case 1:
-      return ReadWith<Get1>(row, x, n, out);
-    case 4:
-      return ReadWith<Get4>(row, x, n, out);
-    case 8:
-      return ReadWith<Get8>(row, x, n, out);
-    case 16:
-      return ReadWith<Get16>(row, x, n, out);
-    case 24:
-      return ReadWith<Get24>(row, x, n, out);
-    default:
-      return ReadWith<Get32>(row, x, n, out);
+    case 1: return ReadWith<Get1>(row, x, n, out);
+    case 4: return ReadWith<Get4>(row, x, n, out);
+    case 8: return ReadWith<Get8>(row, x, n, out);
+    case 16: return ReadWith<Get16>(row, x, n, out);
+    case 24: return ReadWith<Get24>(row, x, n, out);
+    default: return ReadWith<Get32>(row, x, n, out);
   }
 }
 
 void WriteRow(int bpp, BYTE* row, int x, int n, const Pixel* in) {
   switch (bpp) {
-    case 1:
-      return WriteWith<Put1>(row, x, n, in);
-    case 4:
-      return WriteWith<Put4>(row, x, n, in);
-    case 8:
-      return WriteWith<Put8>(row, x, n, in);
-    case 16:
-      return WriteWith<Put16>(row, x, n, in);
-    case 24:
-      return WriteWith<Put24>(row, x, n, in);
-    default:
-      return WriteWith<Put32>(row, x, n, in);
+    case 1: return WriteWith<Put1>(row, x, n, in);
+    case 4: return WriteWith<Put4>(row, x, n, in);
+    case 8: return WriteWith<Put8>(row, x, n, in);
+    case 16: return WriteWith<Put16>(row, x, n, in);
+    case 24: return WriteWith<Put24>(row, x, n, in);
+    default: return WriteWith<Put32>(row, x, n, in);
   }
 }
 

@@ -14,9 +14,7 @@ using Pixel = std::uint32_t;
 // A colour with alpha in the 32-bit pixel layout: blue in the low byte, alpha in the high one.
 using Argb = std::uint32_t;
 
-constexpr Argb ArgbOf(COLORREF c) {
-  return GetBValue(c) | (Argb(GetGValue(c)) << 8) | (Argb(GetRValue(c)) << 16);
-}
+constexpr Argb ArgbOf(COLORREF c) { return GetBValue(c) | (Argb(GetGValue(c)) << 8) | (Argb(GetRValue(c)) << 16); }
 constexpr COLORREF ColorRefOf(Argb c) { return RGB(BYTE(c >> 16), BYTE(c >> 8), BYTE(c)); }
 constexpr BYTE AlphaOf(Argb c) { return BYTE(c >> 24); }
 
