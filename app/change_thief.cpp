@@ -98,7 +98,9 @@ void Tmain_frm::OpenForIcons(const QString& path) {
   edit1->setCursorPosition(0);  // a long path shows from its start
   const std::string file = path.toStdString();
   thief_file_ = file;
-  const std::int32_t n = static_cast<std::int32_t>(extract::ExtractIconA(gdi::HINSTANCE{}, file, -1).value);
+  // One open of the file for the count and every icon.
+  const extract::Source source(file);
+  const std::int32_t n = static_cast<std::int32_t>(source.Count());
   icon_count = n;
   lab->SetCaption(Text("共有:") + QString::number(n) + Text("图标！"));
   // The picture holds its own icon sharing the shown one's image, so it keeps showing.
@@ -115,7 +117,7 @@ void Tmain_frm::OpenForIcons(const QString& path) {
     icons.resize(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i) {
       icons[i] = std::make_unique<imaging::TIcon>();
-      icons[i]->AdoptHandle(extract::ExtractIconA(gdi::HINSTANCE{}, file, i));  // zero: an empty icon
+      icons[i]->AdoptHandle(source.Extract(static_cast<unsigned>(i)));  // zero: an empty icon
     }
   } catch (...) {
     // Out of memory part-way: no half-filled list for Next and Save to reach into.

@@ -3,7 +3,10 @@
 // to banner size) and a library of many icon groups. The same seed always gives the same bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/extract/program_builders.h"
@@ -142,33 +145,53 @@ inline Bytes Bitmap(std::uint64_t i) {
   return extract_test::BmpFile(dib, i % 5 == 0);
 }
 
-// A library of `groups` icon groups, each with two to four entries, every third with a PNG.
-inline Bytes Library(int groups) {
+// A library of `groups` icon groups, each with two to four entries, every third with a PNG; and the
+// byte ranges of it that making every icon needs: the headers, the resource tables, each group's
+// directory and the image its icon is made from.
+struct LibraryFile {
+  Bytes bytes;
+  std::vector<std::pair<std::size_t, std::size_t>> needed;  // offset, length
+};
+
+inline LibraryFile MakeLibrary(int groups) {
   std::vector<extract_test::Resource> resources;
+  std::vector<std::pair<std::size_t, std::size_t>> chosen;  // resource numbers: group, image
   std::uint16_t next_id = 1;
   for (int g = 0; g < groups; ++g) {
     const std::uint64_t s = Mix(std::uint64_t(g) ^ 0x11B);
     std::vector<extract_test::Entry> entries;
     switch (g % 4) {
-      case 0:
-        entries = {DibEntry(s, 16, 4), DibEntry(s + 1, 32, 4)};
-        break;
-      case 1:
-        entries = {DibEntry(s, 16, 32), DibEntry(s + 1, 32, 32), DibEntry(s + 2, 48, 32)};
-        break;
-      case 2:
-        entries = {DibEntry(s, 32, 8), DibEntry(s + 1, 48, 8), DibEntry(s + 2, 24, 24)};
-        break;
-      default:
-        entries = {DibEntry(s, 16, 32), DibEntry(s + 1, 48, 32), DibEntry(s + 2, 64, 32)};
-        break;
+      case 0: entries = {DibEntry(s, 16, 4), DibEntry(s + 1, 32, 4)}; break;
+      case 1: entries = {DibEntry(s, 16, 32), DibEntry(s + 1, 32, 32), DibEntry(s + 2, 48, 32)}; break;
+      case 2: entries = {DibEntry(s, 32, 8), DibEntry(s + 1, 48, 8), DibEntry(s + 2, 24, 24)}; break;
+      default: entries = {DibEntry(s, 16, 32), DibEntry(s + 1, 48, 32), DibEntry(s + 2, 64, 32)}; break;
     }
     if (g % 3 == 0) entries.push_back(PngEntry(s + 5, 256));
+    // The extractor's choice: nearest to 32 x 32, then the deepest, then the first.
+    std::size_t best = 0;
+    const auto distance = [](const extract_test::Entry& e) { return std::abs(e.width - 32) + std::abs(e.height - 32); };
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+      const auto& e = entries[i];
+      const auto& b = entries[best];
+      if (distance(e) < distance(b) || (distance(e) == distance(b) && e.depth > b.depth)) best = i;
+    }
+    chosen.push_back({resources.size(), resources.size() + 1 + best});
     for (auto& e : entries) e.id = next_id++;
-    extract_test::Add(resources,
-                      extract_test::IconGroup(extract_test::Name{std::uint16_t(g + 1), {}}, entries));
+    extract_test::Add(resources, extract_test::IconGroup(extract_test::Name{std::uint16_t(g + 1), {}}, entries));
   }
-  return extract_test::BuildPe(resources).bytes;
+  const extract_test::PeFile pe = extract_test::BuildPe(resources);
+  LibraryFile file{pe.bytes, {}};
+  std::size_t first_data = pe.bytes.size();
+  for (std::size_t at : pe.data) first_data = std::min(first_data, at);
+  file.needed.push_back({0, pe.sections + 40 * 2});  // the headers and the section table
+  file.needed.push_back({pe.directory, first_data - pe.directory});
+  for (const auto& [group, image] : chosen) {
+    file.needed.push_back({pe.data[group], resources[group].data.size()});
+    file.needed.push_back({pe.data[image], resources[image].data.size()});
+  }
+  return file;
 }
+
+inline Bytes Library(int groups) { return MakeLibrary(groups).bytes; }
 
 }  // namespace bench_inputs

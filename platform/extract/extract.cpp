@@ -26,14 +26,45 @@ struct FileKey {
 
 std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+FileKey KeyOf(const std::string& path, const struct stat& info) {
+  return {path, info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+}
+
 struct LastFile {
   FileKey key;
-  detail::Index index;
+  std::shared_ptr<const detail::Index> index;
 };
 
 std::mutex last_mutex;
 std::optional<LastFile> last_file;
 std::atomic<std::uint64_t> files_parsed{0};
+std::atomic<std::uint64_t> files_opened{0};
+
+// The parse of the file `key` names, made now unless it is the one remembered.
+std::shared_ptr<const detail::Index> ParseOf(const FileKey& key, detail::Reader& reader) {
+  const std::lock_guard lock(last_mutex);
+  if (!last_file || last_file->key != key) {
+    last_file.reset();
+    auto index = std::make_shared<const detail::Index>(detail::Parse(reader));
+    ++files_parsed;
+    last_file = LastFile{key, std::move(index)};
+  }
+  return last_file->index;
+}
+
+// The remembered parse of `path` when it holds a single icon already made to size and the file is
+// unchanged, so that the icon needs no read of it.
+std::shared_ptr<const detail::Index> RememberedSingle(const std::string& path) {
+  {
+    const std::lock_guard lock(last_mutex);
+    if (!last_file || last_file->key.path != path || !last_file->index->single) return nullptr;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+  const FileKey key = KeyOf(path, info);
+  const std::lock_guard lock(last_mutex);
+  return last_file && last_file->key == key ? last_file->index : nullptr;
+}
 
 // Runs `use` on the file's parse and a reader of the file, which stays open under its shared lock
 // for the call only; `failed` when the file cannot be opened as a regular file.
@@ -42,31 +73,53 @@ Result WithFile(const std::string& path, Result failed, Use use) {
   int err = 0;
   const std::unique_ptr<fs::File> file = fs::File::OpenShared(path, err);
   if (!file) return failed;
+  ++files_opened;
   struct stat info {};
   if (::fstat(file->Descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) return failed;
-  FileKey key{path, info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
   detail::FileReader reader(file->Descriptor(), std::uint64_t(info.st_size));
-
-  const std::lock_guard lock(last_mutex);
-  if (!last_file || last_file->key != key) {
-    last_file.reset();
-    detail::Index index = detail::Parse(reader);
-    ++files_parsed;
-    last_file = LastFile{std::move(key), std::move(index)};
-  }
-  return use(last_file->index, reader);
+  const auto index = ParseOf(KeyOf(path, info), reader);
+  return use(*index, reader);
 }
 
 }  // namespace
 
-unsigned CountIcons(const std::string& path) {
-  return WithFile(path, 0u, [](const detail::Index& index, detail::Reader&) { return unsigned(index.Count()); });
+// A regular file open under its shared lock, a reader of it and its parse.
+struct Source::Open {
+  std::unique_ptr<fs::File> file;
+  std::optional<detail::FileReader> reader;
+  std::shared_ptr<const detail::Index> index;
+};
+
+Source::Source(const std::string& path) {
+  int err = 0;
+  std::unique_ptr<fs::File> file = fs::File::OpenShared(path, err);
+  if (!file) return;
+  ++files_opened;
+  struct stat info {};
+  if (::fstat(file->Descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  auto open = std::make_unique<Open>();
+  open->file = std::move(file);
+  open->reader.emplace(open->file->Descriptor(), std::uint64_t(info.st_size));
+  open->index = ParseOf(KeyOf(path, info), *open->reader);
+  open_ = std::move(open);
 }
 
+Source::~Source() = default;
+
+unsigned Source::Count() const { return open_ ? unsigned(open_->index->Count()) : 0u; }
+
+gdi::HICON Source::Extract(unsigned index, gdi::HINSTANCE instance) const {
+  return open_ ? detail::MakeIconAt(*open_->index, *open_->reader, index, instance) : gdi::HICON{};
+}
+
+unsigned CountIcons(const std::string& path) { return Source(path).Count(); }
+
 gdi::HICON ExtractIcon(const std::string& path, unsigned index, gdi::HINSTANCE instance) {
-  return WithFile(path, gdi::HICON{}, [&](const detail::Index& parsed, detail::Reader& reader) {
-    return detail::MakeIconAt(parsed, reader, index, instance);
-  });
+  if (const auto single = RememberedSingle(path)) {
+    detail::MemoryReader nothing({});
+    return detail::MakeIconAt(*single, nothing, index, instance);
+  }
+  return Source(path).Extract(index, instance);
 }
 
 gdi::HICON ExtractIconA(gdi::HINSTANCE instance, const std::string& path, int index) {
@@ -114,6 +167,7 @@ std::optional<StoredIcon> MemoryFile::ReadStored(unsigned index) const {
 namespace testing {
 
 std::uint64_t FilesParsed() { return files_parsed; }
+std::uint64_t FilesOpened() { return files_opened; }
 
 void ForgetLastFile() {
   const std::lock_guard lock(last_mutex);

@@ -24,7 +24,9 @@ struct Index;
 
 // The number of icons of the file at `path`; 0 when it is missing, unreadable, of no known kind or
 // holds none. The file is parsed once and remembered (with its size and times) for the calls
-// that follow, so that counting and then taking every icon reads each icon's bytes only once more.
+// that follow, so that counting and then taking every icon reads each icon's bytes only once more;
+// an icon that needs no more bytes (that of an .ico or .bmp file) is made without opening the
+// file again while it is unchanged. A count and all the icons of one file: Source.
 unsigned CountIcons(const std::string& path);
 // Icon `index` (0 to the count - 1) of the file: a new icon that the caller owns, or zero when it
 // cannot be made.
@@ -70,6 +72,24 @@ struct RgbaImage {
 std::optional<RgbaImage> DecodeStoredImage(std::span<const std::uint8_t> bytes);
 // Scaled as the extractor scales icons: area averaging down, replication up, colour weighted by alpha.
 RgbaImage ScaleImage(const RgbaImage& image, int width, int height);
+
+// One file opened once for its count and its icons: it stays open, under its shared lock, while
+// the object lives, and every call reads from that one descriptor. A file that cannot be opened
+// as a regular file counts 0 icons.
+class Source {
+ public:
+  explicit Source(const std::string& path);
+  ~Source();
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  unsigned Count() const;
+  gdi::HICON Extract(unsigned index, gdi::HINSTANCE instance = {}) const;
+
+ private:
+  struct Open;
+  std::unique_ptr<Open> open_;
+};
 
 // A file image held in memory, parsed once; the bytes must outlive it.
 class MemoryFile {

@@ -10,6 +10,8 @@ std::uint64_t FileBytesRead();
 // Files parsed from a path since the program started; a count and the icon calls that follow it on
 // an unchanged file share one parse.
 std::uint64_t FilesParsed();
+// Files opened from a path since the program started; one Source opens its file once.
+std::uint64_t FilesOpened();
 // Forgets the file parsed last, so that the next call parses again.
 void ForgetLastFile();
 

@@ -148,6 +148,40 @@ TEST_F(ExtractFileTest, CountAndEveryIconShareOneParseAndReadLittle) {
   EXPECT_LT(extract::testing::FileBytesRead() - read, 256u * 1024);
 }
 
+TEST_F(ExtractFileTest, OneOpenServesACountAndItsIcons) {
+  const std::vector<std::uint32_t> colors = {kRed, kBlue, kRed};
+  const std::string library = Write("three.dll", Library(colors));
+  std::uint64_t opened = extract::testing::FilesOpened();
+  {
+    const extract::Source source(library);
+    ASSERT_EQ(source.Count(), colors.size());
+    for (unsigned i = 0; i < source.Count(); ++i) {
+      IconOwner icon(source.Extract(i));
+      EXPECT_EQ(IconColor(icon.get()), colors[i]);
+    }
+    EXPECT_FALSE(source.Extract(3));
+  }
+  EXPECT_EQ(extract::testing::FilesOpened() - opened, 1u);
+  EXPECT_EQ(extract::Source((dir_ / "missing.dll").string()).Count(), 0u);
+
+  // The icon of an .ico file is made at the count; taking it does not open the file again, unless
+  // the file has changed since.
+  const std::string ico = Write("red.ico", IcoFile({Entry{32, 32, 32, 0, SolidIconImage(32, 32, kRed)}}));
+  opened = extract::testing::FilesOpened();
+  ASSERT_EQ(extract::CountIcons(ico), 1u);
+  IconOwner red(extract::ExtractIcon(ico, 0));
+  EXPECT_EQ(IconColor(red.get()), kRed);
+  EXPECT_FALSE(extract::ExtractIcon(ico, 1));
+  EXPECT_EQ(extract::testing::FilesOpened() - opened, 1u);
+  Write("red.ico", IcoFile({Entry{32, 32, 32, 0, SolidIconImage(32, 32, kBlue)}}));
+  const timespec times[2] = {{0, UTIME_OMIT}, {2000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, ico.c_str(), times, 0), 0);
+  IconOwner blue(extract::ExtractIcon(ico, 0));
+  EXPECT_EQ(IconColor(blue.get()), kBlue);
+  std::filesystem::remove(ico);
+  EXPECT_FALSE(extract::ExtractIcon(ico, 0));
+}
+
 TEST_F(ExtractFileTest, LargeDirectoryIsReadAboutOnce) {
   // Thousands of tables and data entries, read in an interleaved walk.
   std::vector<Resource> resources;

@@ -1,0 +1,165 @@
+// The conversion paths against their floor, in one run: each iteration makes the outputs of N
+// generated, varied inputs through the program's own path and through a loop that only reads the
+// bytes it must and writes files of the output's size, each into a fresh folder. The time shown
+// is the program's path; `ratio` is its time over the floor's.
+//   ICO to BMP: fill the template, read the icon, draw it, ask whether the output exists, write it.
+//   BMP to ICO: count, make the first icon, write it.
+//   Library: count, make and write every icon (page 2 saving each one).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/inputs/files.h"
+#include "imaging/bitmap_canvas.h"
+#include "imaging/icon.h"
+#include "imaging/image.h"
+#include "imaging/picture.h"
+#include "platform/extract/extract.h"
+#include "platform/fs/path.h"
+#include "resources/embedded.h"
+
+namespace {
+
+using bench_inputs::TheFolders;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kBmpSize = 2102;  // the 32 x 32, 8-bit template as a file
+constexpr std::size_t kIcoSize = 766;   // a 32 x 32, 16-colour icon file
+
+double Seconds(const std::function<void()>& pass) {
+  const auto start = Clock::now();
+  pass();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Times the program's pass and the floor's, alternately, each into an empty folder.
+void Compare(benchmark::State& state, std::size_t files, const std::function<void(const std::string&)>& program,
+             const std::function<void(const std::string&)>& floor) {
+  double program_total = 0, floor_total = 0;
+  for (auto _ : state) {
+    std::string out = TheFolders().FreshOutput();
+    floor_total += Seconds([&] { floor(out); });
+    out = TheFolders().FreshOutput();
+    const double t = Seconds([&] { program(out); });
+    program_total += t;
+    state.SetIterationTime(t);
+  }
+  const double passes = double(state.iterations());
+  state.counters["ratio"] = program_total / floor_total;
+  state.counters["us_per_file"] = program_total / passes / double(files) * 1e6;
+  state.counters["floor_us_per_file"] = floor_total / passes / double(files) * 1e6;
+  state.SetItemsProcessed(std::int64_t(state.iterations() * files));
+}
+
+std::string Name(const std::string& path, const char* extension) {
+  return std::string(fs::ChangeFileExt(fs::FileNamePart(path), extension));
+}
+
+void BM_IcoToBmp(benchmark::State& state) {
+  const auto& inputs = TheFolders().Of("ico", int(state.range(0)));
+  imaging::TImage image;
+  const auto form = resources::Find("template.dfmdata");
+  imaging::TMemoryStream stream(std::vector<std::uint8_t>(form->begin(), form->end()));
+  image.Picture().ReadFormData(stream);
+  std::vector<std::uint8_t> buffer;
+  const std::vector<std::uint8_t> bmp(kBmpSize, 0x42);
+  Compare(
+      state, inputs.size(),
+      [&](const std::string& out) {
+        for (const std::string& path : inputs) {
+          imaging::TCanvas& canvas = image.EditCanvas();
+          canvas.Brush().SetStyle(imaging::bsSolid);
+          canvas.FillArea(canvas.ClipBounds());
+          {
+            imaging::TIcon icon;
+            icon.ReadFromFile(path);
+            canvas.DrawGraphic(0, 0, &icon);
+          }
+          const std::string target = out + Name(path, ".BMP");
+          if (!fs::FileExists(target)) image.Picture().WriteToFile(target);
+        }
+        imaging::ReleaseIdleBitmapContexts();
+      },
+      [&](const std::string& out) {
+        for (const std::string& path : inputs) {
+          bench_inputs::ReadWhole(path, buffer);
+          bench_inputs::WriteNew(out + Name(path, ".BMP"), bmp);
+        }
+      });
+}
+BENCHMARK(BM_IcoToBmp)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BmpToIco(benchmark::State& state) {
+  const auto& inputs = TheFolders().Of("bmp", int(state.range(0)));
+  std::vector<std::uint8_t> buffer;
+  const std::vector<std::uint8_t> ico(kIcoSize, 0x42);
+  imaging::TPicture picture;
+  Compare(
+      state, inputs.size(),
+      [&](const std::string& out) {
+        for (const std::string& path : inputs) {
+          if (extract::CountIcons(path) == 0) continue;
+          if (const gdi::HICON handle = extract::ExtractIcon(path, 0)) {
+            imaging::TIcon icon;
+            icon.AdoptHandle(handle);
+            picture.AssignGraphic(&icon);
+            picture.AsIcon().WriteToFile(out + Name(path, ".ico"));
+          }
+        }
+      },
+      [&](const std::string& out) {
+        for (const std::string& path : inputs) {
+          bench_inputs::ReadWhole(path, buffer);
+          bench_inputs::WriteNew(out + Name(path, ".ico"), ico);
+        }
+      });
+}
+BENCHMARK(BM_BmpToIco)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LibrarySaveEvery(benchmark::State& state) {
+  const int groups = int(state.range(0));
+  const std::string& path = TheFolders().LibraryOf(groups);
+  const auto needed = bench_inputs::MakeLibrary(groups).needed;
+  const std::vector<std::uint8_t> ico(kIcoSize, 0x42);
+  std::vector<std::uint8_t> buffer;
+  Compare(
+      state, std::size_t(groups),
+      [&](const std::string& out) {
+        const unsigned n = extract::CountIcons(path);
+        for (unsigned i = 0; i < n; ++i) {
+          imaging::TIcon icon;
+          icon.AdoptHandle(extract::ExtractIcon(path, i));
+          icon.WriteToFile(out + std::to_string(i) + ".ico");
+        }
+      },
+      [&](const std::string& out) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        for (const auto& [offset, length] : needed) {
+          buffer.resize(length);
+          if (::pread(fd, buffer.data(), length, off_t(offset)) != ssize_t(length)) std::abort();
+        }
+        ::close(fd);
+        for (int i = 0; i < groups; ++i) bench_inputs::WriteNew(out + std::to_string(i) + ".ico", ico);
+      });
+}
+BENCHMARK(BM_LibrarySaveEvery)->Arg(10)->Arg(184)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What emptying a file just created costs (the program's writer does it to every file it makes).
+void BM_CreateFile(benchmark::State& state) {
+  const bool truncate = state.range(0) != 0;
+  const std::vector<std::uint8_t> bmp(kBmpSize, 0x42);
+  Compare(
+      state, 1000,
+      [&](const std::string& out) {
+        for (int i = 0; i < 1000; ++i) bench_inputs::WriteNew(out + std::to_string(i), bmp, truncate);
+      },
+      [&](const std::string& out) {
+        for (int i = 0; i < 1000; ++i) bench_inputs::WriteNew(out + std::to_string(i), bmp);
+      });
+}
+BENCHMARK(BM_CreateFile)->ArgName("ftruncate")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
