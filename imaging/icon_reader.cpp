@@ -1,5 +1,6 @@
 #include "imaging/icon_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -134,12 +135,17 @@ DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requ
   if (count <= 0) Invalid();
   const std::int64_t file_start = stream.Position() - header_length;
 
-  // Entries a short file leaves out stay zero.
-  std::vector<std::uint8_t> directory(kEntrySize * static_cast<std::size_t>(count));
+  // Entries a short file leaves out stay zero. Zero entries are all alike, so one of them decides
+  // as all of them would: the work follows the bytes the file has, not the count it claims.
+  const std::int64_t available = std::max<std::int64_t>(0, stream.Size() - stream.Position());
+  const auto present = static_cast<std::size_t>(
+      std::min<std::int64_t>(count, (available + std::int64_t{kEntrySize} - 1) / std::int64_t{kEntrySize}));
+  const std::size_t considered = std::min(static_cast<std::size_t>(count), present + 1);
+  std::vector<std::uint8_t> directory(kEntrySize * considered);
   stream.Read(directory);
   std::vector<IconDirEntry> entries;
-  entries.reserve(static_cast<std::size_t>(count));
-  for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+  entries.reserve(considered);
+  for (std::size_t i = 0; i < considered; ++i) {
     entries.push_back(LoadEntry(std::span<const std::uint8_t>(directory).subspan(i * kEntrySize, kEntrySize)));
   }
 

@@ -327,14 +327,20 @@ void FlatListBox::SetBorderColor(QColor color) { setStyleSheet(BorderSheet("QLis
 
 // --- FlatGauge -----------------------------------------------------------------------------------
 
-FlatGauge::FlatGauge(QWidget* parent) : FlatControl(parent), border_(kAccent), bar_(kHintStrip) {}
+FlatGauge::FlatGauge(QWidget* parent) : FlatControl(parent), border_(kAccent), bar_(kHintStrip) {
+  // Every pixel is drawn by the gauge itself, so a repaint need not draw what lies behind it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void FlatGauge::SetProgress(int value) {
   const int clamped = std::clamp(value, min_, max_);
   if (clamped == progress_) return;
+  const int filled = FilledWidth();
+  const long long percent = Percent();
   progress_ = clamped;
-  // At once, not at the next turn of the event loop: a batch runs inside one click.
-  if (isVisible()) repaint();
+  // At once, not at the next turn of the event loop: a batch runs inside one click. A value that
+  // moves neither the bar's end nor the percentage leaves the picture as it is.
+  if (isVisible() && (FilledWidth() != filled || Percent() != percent)) repaint();
 }
 
 void FlatGauge::SetRange(int min_value, int max_value) {
@@ -354,24 +360,41 @@ void FlatGauge::SetBarColor(QColor color) {
   update();
 }
 
-QString FlatGauge::Text() const {
+long long FlatGauge::Percent() const {
   const long long span = static_cast<long long>(max_) - min_;
-  const long long percent = span == 0 ? 0 : (static_cast<long long>(progress_) - min_) * 100 / span;
-  return QString::number(percent) + QStringLiteral(" %");
+  return span == 0 ? 0 : (static_cast<long long>(progress_) - min_) * 100 / span;
 }
+
+int FlatGauge::FilledWidth() const {
+  const int inner = std::max(0, width() - 2);
+  const long long span = static_cast<long long>(max_) - min_;
+  return span == 0 ? 0 : static_cast<int>(inner * (static_cast<long long>(progress_) - min_) / span);
+}
+
+QString FlatGauge::Text() const { return QString::number(Percent()) + QStringLiteral(" %"); }
 
 void FlatGauge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect inner = rect().adjusted(1, 1, -1, -1);
   painter.fillRect(inner, Qt::white);
-  const long long span = static_cast<long long>(max_) - min_;
-  const int filled =
-      span == 0 ? 0 : static_cast<int>(inner.width() * (static_cast<long long>(progress_) - min_) / span);
-  painter.fillRect(QRect(inner.left(), inner.top(), filled, inner.height()), bar_);
+  painter.fillRect(QRect(inner.left(), inner.top(), FilledWidth(), inner.height()), bar_);
   painter.setPen(border_);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   painter.setPen(Qt::black);
-  painter.drawText(inner, Qt::AlignCenter, Text());
+  // The text is laid out once for each percentage and font, not on every paint.
+  const QString text = Text();
+  if (text != laid_out_text_ || font() != laid_out_font_) {
+    laid_out_text_ = text;
+    laid_out_font_ = font();
+    text_.setText(text);
+    text_.setTextFormat(Qt::PlainText);
+    text_.prepare(QTransform(), font());
+    ++layouts_;
+  }
+  const QSizeF size = text_.size();
+  painter.drawStaticText(QPointF(inner.left() + (inner.width() - size.width()) / 2,
+                                 inner.top() + (inner.height() - size.height()) / 2),
+                         text_);
 }
 
 // --- Label, LinkLabel ----------------------------------------------------------------------------

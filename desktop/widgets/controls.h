@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStaticText>
 #include <QWidget>
 #include <functional>
 
@@ -173,16 +174,25 @@ class FlatGauge : public FlatControl {
   void SetBarColor(QColor color);
   // The whole percentage followed by " %", as drawn on the bar.
   QString Text() const;
+  // How often the text has been laid out (once for each percentage shown).
+  int TextLayouts() const { return layouts_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  long long Percent() const;
+  int FilledWidth() const;  // of the bar inside the frame, in pixels
+
   int min_ = 0;
   int max_ = 500;
   int progress_ = 0;
   QColor border_;
   QColor bar_;
+  QStaticText text_;
+  QString laid_out_text_;
+  QFont laid_out_font_;
+  int layouts_ = 0;
 };
 
 // A transparent text of one or more lines (CR LF or LF between them), drawn from the top left.

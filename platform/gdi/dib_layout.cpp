@@ -59,7 +59,7 @@ BitmapObj MakeDib(const DibLayout& layout, const BITMAPINFO& info) {
   // a longer header or a wrong image size in the request said.
   b.header.biSize = kInfoHeaderSize;
   b.header.biSizeImage = DWORD(layout.size);
-  b.bits.assign(std::size_t(layout.size), 0);
+  b.bits = PixelStore(std::size_t(layout.size));
   return b;
 }
 

@@ -86,7 +86,7 @@ std::optional<BitmapObj> MakeDdb(int width, int height, int bpp) {
   bitmap.stride = int(Stride(width, bpp, 2));
   std::int64_t size = std::int64_t(bitmap.stride) * height;
   if (size > kMaxBitmapBytes) return std::nullopt;
-  bitmap.bits.assign(std::size_t(size), 0);
+  bitmap.bits = PixelStore(std::size_t(size));
   return bitmap;
 }
 

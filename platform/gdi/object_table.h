@@ -11,6 +11,7 @@
 
 #include "platform/gdi/color_match.h"
 #include "platform/gdi/errors.h"
+#include "platform/gdi/pixel_store.h"
 #include "platform/gdi/testing.h"
 #include "platform/gdi/types.h"
 
@@ -29,7 +30,7 @@ struct BitmapObj {
   bool is_dib = false;
   bool top_down = true;
   int stride = 0;
-  std::vector<BYTE> bits;
+  PixelStore bits;
   std::vector<RGBQUAD> table;  // DIBs of up to 8 bits
   std::array<DWORD, 3> masks{};  // as given, for the description
   std::array<DWORD, 3> pixel_masks{};  // the masks pixels are read and written with

@@ -58,6 +58,31 @@ TEST(FlatGaugeTest, RepaintsBeforeSetProgressReturns) {
   EXPECT_EQ(counter.paints, 1) << "an unchanged value draws nothing";
 }
 
+TEST(FlatGaugeTest, DrawsOnlyWhenThePictureChangesAndLaysTextOutOncePerValue) {
+  QWidget window;
+  window.resize(120, 30);
+  auto* gauge = new FlatGauge(&window);
+  gauge->setGeometry(4, 4, 102, 17);  // 100 pixels inside the frame: one for every 5 steps
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  PaintCounter counter;
+  gauge->installEventFilter(&counter);
+  const int layouts = gauge->TextLayouts();
+  for (int progress = 1; progress <= 500; ++progress) gauge->SetProgress(progress);
+  EXPECT_EQ(counter.paints, 100);
+  EXPECT_EQ(gauge->TextLayouts() - layouts, 100);
+  EXPECT_EQ(gauge->Text(), QStringLiteral("100 %"));
+  // Drawn again at an unchanged value (the window uncovered), the text is not laid out again.
+  gauge->repaint();
+  EXPECT_EQ(gauge->TextLayouts() - layouts, 100);
+  // 3 files: every step moves the picture.
+  gauge->SetProgress(0);
+  counter.paints = 0;
+  for (int progress : {166, 332, 498, 500}) gauge->SetProgress(progress);
+  EXPECT_EQ(counter.paints, 4);
+}
+
 TEST(FlatGaugeTest, DrawsTheBarUpToTheProgressInsideTheAccentFrame) {
   FlatGauge gauge(nullptr);
   gauge.resize(102, 17);  // 100 pixels inside the frame
