@@ -185,6 +185,23 @@ TEST(IconReaderTest, ShortInputIsAStreamReadError) {
   }
 }
 
+TEST(IconReaderTest, EntriesADirectoryClaimsBeyondTheFileCountAsZero) {
+  // 65,535 entries claimed, two present: the nearer of the two is drawn.
+  TIcon two;
+  Read(two, IcoBytes({SolidEntry(16, 1), SolidEntry(32, kRedIndex)}, 1, 0xFFFF));
+  EXPECT_EQ(ReadIcon(two.IconHandle()).At(31, 31), gdi::RGB(255, 0, 0));
+  EXPECT_EQ(two.Width(), 32);
+  // A present 64-pixel entry is no nearer than a missing (zero) one, which is not a valid image.
+  TIcon far;
+  Read(far, IcoBytes({SolidEntry(64, kRedIndex)}, 1, 40000));
+  try {
+    far.IconHandle();
+    FAIL() << "no error";
+  } catch (const imaging::EInvalidGraphic& e) {
+    EXPECT_STREQ(e.what(), "Icon image is not valid");
+  }
+}
+
 TEST(IconReaderTest, ReadsFromTheStreamPositionToItsEnd) {
   const Bytes file = IcoBytes({SolidEntry(16, kRedIndex)});
   Bytes prefixed = {0xAA, 0xBB, 0xCC};
