@@ -1,14 +1,17 @@
 // The conversion pages at work: runs of N files through the main window, ICO to BMP and BMP to
-// ICO, on Qt's offscreen platform with scripted services. Inputs are the program's own artwork
-// (a 32 x 32 icon) and its conversion template (a 32 x 32, 8-bit bitmap), copied N times into a
-// temporary folder; every run writes into a fresh target folder, so no overwrite question comes.
-// One file is the per-file work with the end of a run; files per second that stay level from 250
-// to 8,000 files show that the work per file does not grow with the queue.
+// ICO, on Qt's offscreen platform with scripted services, against their floor in the same run.
+// Inputs are generated, varied multi-entry icons and bitmaps (bench/inputs); every run writes into
+// a fresh target folder, so no overwrite question comes. Each iteration also times a loop that
+// only reads each input and writes a file of the output's size (2,102 or 766 bytes); `ratio` is the
+// run's time over that loop's. One file is the per-file work with the end of a run; a ratio and
+// files per second that stay level from 250 to 10,000 files show that the work per file does not
+// grow with the queue.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <QEvent>
 #include <QtTest/QTest>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +20,11 @@
 #include <string>
 
 #include "app/application.h"
+#include "bench/inputs/files.h"
 #include "app/change.h"
 #include "imaging/bitmap_canvas.h"
+#include "platform/fs/path.h"
 #include "desktop/ui/scripted_services.h"
-#include "resources/embedded.h"
 
 namespace {
 
@@ -28,12 +32,12 @@ namespace stdfs = std::filesystem;
 
 struct Direction {
   int page;
-  const char* extension;
-  std::string_view resource;
-  std::size_t skip;  // bytes before the file in the resource
+  const char* kind;  // of the inputs: "ico" or "bmp"
+  const char* extension;  // of the outputs
+  std::size_t output_size;
 };
-constexpr Direction kIcoToBmp{3, ".ico", "logo.ico", 0};
-constexpr Direction kBmpToIco{4, ".bmp", "template.dfmdata", 12};  // past the class name and length
+constexpr Direction kIcoToBmp{3, "ico", ".BMP", 2102};
+constexpr Direction kBmpToIco{4, "bmp", ".ico", 766};
 
 // Counts how often the gauge is drawn: after every file while the step is above 0.
 class DrawCounter final : public QObject {
@@ -47,41 +51,22 @@ class DrawCounter final : public QObject {
   }
 };
 
-// The input files, made once for all benchmarks.
-class Inputs {
- public:
-  Inputs() {
-    std::string pattern = (stdfs::temp_directory_path() / "convert-bench-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
+// The input files of a direction, as the open dialog returns them.
+QStringList InputsOf(const Direction& d, int n) {
+  QStringList paths;
+  for (const std::string& path : bench_inputs::TheFolders().Of(d.kind, n)) paths.push_back(QString::fromStdString(path));
+  return paths;
+}
+
+// The floor: reads every input whole and writes a file of the output's size for it.
+void Floor(const Direction& d, const QStringList& inputs, const std::string& out) {
+  std::vector<std::uint8_t> buffer;
+  const std::vector<std::uint8_t> output(d.output_size, 0x42);
+  for (const QString& input : inputs) {
+    const std::string path = input.toStdString();
+    bench_inputs::ReadWhole(path, buffer);
+    bench_inputs::WriteNew(out + std::string(fs::ChangeFileExt(fs::FileNamePart(path), d.extension)), output);
   }
-  ~Inputs() { stdfs::remove_all(root_); }
-  const stdfs::path& Root() const { return root_; }
-
-  // N copies of the direction's input.
-  const QStringList& Of(const Direction& d, int n) {
-    QStringList& inputs = inputs_[d.page][n];
-    if (!inputs.isEmpty()) return inputs;
-    const auto data = resources::Find(d.resource);
-    const stdfs::path folder = root_ / ("in" + std::to_string(d.page) + "_" + std::to_string(n));
-    stdfs::create_directory(folder);
-    for (int i = 0; i < n; ++i) {
-      const stdfs::path path = folder / (std::to_string(i) + d.extension);
-      std::ofstream(path, std::ios::binary)
-          .write(reinterpret_cast<const char*>(data->data() + d.skip),
-                 static_cast<std::streamsize>(data->size() - d.skip));
-      inputs.push_back(QString::fromStdString(path.string()));
-    }
-    return inputs;
-  }
-
- private:
-  stdfs::path root_;
-  std::map<int, std::map<int, QStringList>> inputs_;
-};
-
-Inputs& TheInputs() {
-  static Inputs inputs;
-  return inputs;
 }
 
 // A fresh main window for each benchmark, so that none inherits the state another left.
@@ -126,19 +111,28 @@ class Bench {
 
 void BM_Run(benchmark::State& state, const Direction& d) {
   const int n = static_cast<int>(state.range(0));
-  const QStringList& inputs = TheInputs().Of(d, n);
-  Bench bench(TheInputs().Root() / "out");
+  const QStringList inputs = InputsOf(d, n);
+  const stdfs::path out = bench_inputs::TheFolders().Root() / "run";
+  Bench bench(out);
+  double run_total = 0, floor_total = 0;
   for (auto _ : state) {
     state.PauseTiming();
     bench.Prepare(d, inputs);
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     bench.Run(d);
+    run_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     Bench::AfterClick();
+    const std::string floor_out = bench_inputs::TheFolders().FreshOutput();
+    const auto floor_start = std::chrono::steady_clock::now();
+    Floor(d, inputs, floor_out);
+    floor_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - floor_start).count();
     state.ResumeTiming();
   }
   if (bench.Failed()) state.SkipWithError("a conversion failed");
   state.SetItemsProcessed(state.iterations() * n);
+  state.counters["ratio"] = run_total / floor_total;
   state.counters["gauge_draws"] =
       static_cast<double>(bench.GaugeDraws()) / static_cast<double>(state.iterations());
   state.counters["files_per_s"] =
@@ -146,7 +140,7 @@ void BM_Run(benchmark::State& state, const Direction& d) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1)->Arg(250)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Arg(1)->Arg(10)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK_CAPTURE(BM_Run, ico_to_bmp, kIcoToBmp)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Run, bmp_to_ico, kBmpToIco)->Apply(Sizes);

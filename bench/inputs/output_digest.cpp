@@ -85,6 +85,77 @@ Bytes DrawnOverGrey(gdi::HICON icon) {
   return out;
 }
 
+// A DIB section of `bpp` bits (a colour table of varied colours up to 8 bits), filled with a pattern.
+gdi::HBITMAP PatternDib(int w, int h, int bpp) {
+  gdi::BITMAPINFO info;
+  info.bmiHeader = {40, w, h, 1, gdi::WORD(bpp), gdi::BI_RGB, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 256; ++i)
+    info.bmiColors[i] = {gdi::BYTE(i * 37), gdi::BYTE(i * 11), gdi::BYTE(255 - i * 5), 0};
+  info.bmiColors[0] = {0, 0, 0, 0};
+  gdi::BYTE* bits = nullptr;
+  const gdi::HBITMAP dib = gdi::CreateDIBSection({}, info, gdi::DIB_RGB_COLORS, &bits);
+  gdi::BITMAP d{};
+  gdi::GetObjectA(dib, d);
+  for (int i = 0; i < d.bmWidthBytes * h; ++i) bits[i] = gdi::BYTE(i * 7 + i / 13);
+  return dib;
+}
+
+Bytes Bits(gdi::HBITMAP b) {
+  gdi::BITMAP d{};
+  gdi::GetObjectA(b, d);
+  Bytes bits(std::size_t(d.bmWidthBytes) * std::size_t(d.bmHeight));
+  gdi::GetBitmapBits(b, bits);
+  return bits;
+}
+
+// The icon's colour and mask bitmaps stretched (both ways) onto bitmaps of every kind, in every
+// stretch mode and with copying and combining raster operations; and the icon drawn stretched.
+std::uint64_t Stretches(gdi::HICON icon) {
+  gdi::ICONINFO info{};
+  if (!gdi::GetIconInfo(icon, info)) return 0;
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  const gdi::HDC from = gdi::CreateCompatibleDC({});
+  const gdi::HDC to = gdi::CreateCompatibleDC({});
+  for (gdi::HBITMAP source : {info.hbmColor, info.hbmMask}) {
+    if (!source) continue;
+    gdi::BITMAP s{};
+    gdi::GetObjectA(source, s);
+    const gdi::HGDIOBJ old_from = gdi::SelectObject(from, source);
+    for (int bpp : {0, 1, 4, 8, 16, 24, 32}) {
+      for (const auto& size : {std::pair{23, 41}, std::pair{77, 9}}) {
+        const gdi::HBITMAP target = bpp == 0 ? gdi::CreateBitmap(size.first, size.second, 1, 1)
+                                             : PatternDib(size.first, size.second, bpp);
+        const gdi::HGDIOBJ old_to = gdi::SelectObject(to, target);
+        for (int mode : {gdi::BLACKONWHITE, gdi::WHITEONBLACK, gdi::COLORONCOLOR}) {
+          gdi::SetStretchBltMode(to, mode);
+          gdi::StretchBlt(to, -3, 2, size.first, size.second, from, 1, 0, s.bmWidth - 1, s.bmHeight, gdi::SRCCOPY);
+          gdi::StretchBlt(to, 5, -4, size.first / 2, size.second * 2, from, 0, 2, s.bmWidth, s.bmHeight - 2,
+                          gdi::SRCINVERT);
+          gdi::StretchBlt(to, 0, 0, size.first, size.second, from, 0, 0, s.bmWidth, s.bmHeight, gdi::SRCAND);
+          const Bytes bits = Bits(target);
+          h = Fnv(bits.data(), bits.size(), h);
+        }
+        gdi::SelectObject(to, old_to);
+        gdi::DeleteObject(target);
+      }
+    }
+    gdi::SelectObject(from, old_from);
+    gdi::DeleteObject(source);
+  }
+  for (int bpp : {8, 32}) {
+    const gdi::HBITMAP target = PatternDib(50, 20, bpp);
+    const gdi::HGDIOBJ old_to = gdi::SelectObject(to, target);
+    gdi::DrawIconEx(to, 2, 1, icon, 45, 17, 0, {}, gdi::DI_NORMAL);
+    const Bytes bits = Bits(target);
+    h = Fnv(bits.data(), bits.size(), h);
+    gdi::SelectObject(to, old_to);
+    gdi::DeleteObject(target);
+  }
+  gdi::DeleteDC(from);
+  gdi::DeleteDC(to);
+  return h;
+}
+
 void IcoToBmp(int count) {
   imaging::TImage image;
   const auto form = resources::Find("template.dfmdata");
@@ -104,6 +175,7 @@ void IcoToBmp(int count) {
       canvas.DrawGraphic(0, 0, &icon);
       Line(name + "/bits", Fnv(HandleBits(icon.IconHandle())), 0);
       Line(name + "/drawn", Fnv(DrawnOverGrey(icon.IconHandle())), 0);
+      if (i % 3 == 0) Line(name + "/stretched", Stretches(icon.IconHandle()), 0);
       const Bytes bmp = Written(*image.Picture().Graphic());
       Line(name, Fnv(bmp), bmp.size());
     } catch (const imaging::Exception& e) {
@@ -128,6 +200,25 @@ void SaveExtracted(const std::string& name, const std::string& path, unsigned in
   picture.AssignGraphic(&icon);
   const Bytes ico = Written(picture.AsIcon());
   Line(name, Fnv(ico), ico.size());
+}
+
+// Entries whose directory states another size than their image has: the reader stretches them.
+void Resized() {
+  const int sizes[][3] = {{48, 16, 4}, {20, 64, 32}, {255, 3, 24}, {7, 40, 8}, {32, 31, 1}};
+  for (const auto& size : sizes) {
+    extract_test::Entry e = bench_inputs::DibEntry(std::uint64_t(size[0] * 7 + size[1]), size[1], size[2]);
+    e.width = e.height = size[0];
+    const std::string name = "resized/" + std::to_string(size[0]) + "_" + std::to_string(size[1]);
+    try {
+      imaging::TIcon icon;
+      imaging::TMemoryStream in(extract_test::IcoFile({e}));
+      icon.ReadFromStream(in);
+      Line(name + "/bits", Fnv(HandleBits(icon.IconHandle())), 0);
+      Line(name + "/stretched", Stretches(icon.IconHandle()), 0);
+    } catch (const imaging::Exception& ex) {
+      std::printf("%-28s error %s\n", name.c_str(), ex.what());
+    }
+  }
 }
 
 void BmpToIco(const std::filesystem::path& folder, int count) {
@@ -161,6 +252,7 @@ int main() {
   int status = 0;
   try {
     IcoToBmp(96);
+    Resized();
     BmpToIco(folder, 70);
     Library(folder, 184);
   } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -108,45 +109,61 @@ void Blit(BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src, int 
   const int span = m.span1 - m.span0;
   const int n = m.col1 - m.col0;
   std::vector<Pixel> line(static_cast<std::size_t>(span)), samples(static_cast<std::size_t>(span)),
-      values(static_cast<std::size_t>(n)), dest(static_cast<std::size_t>(n));
+      mapped(static_cast<std::size_t>(n)), values(static_cast<std::size_t>(n)), dest(static_cast<std::size_t>(n));
+  // Rows that take the same source rows take the same values; when the raster operation ignores
+  // the destination and the run covers whole bytes, they are the previous row's bytes.
+  Range previous{-1, -1};
+  const BYTE* previous_row = nullptr;
+  const std::int64_t first_bit = std::int64_t(x + m.col0) * dst.bpp, end_bit = std::int64_t(x + m.col1) * dst.bpp;
+  const bool whole_bytes = first_bit % 8 == 0 && end_bit % 8 == 0;
   for (int i = m.row0; i < m.row1; ++i) {
     const Range r = RowsOf(i, sy, h, sh, src);
     if (r.first >= r.last) continue;
-    const int rows_used = combine ? r.last : r.first + 1;
-    for (int py = r.first; py < rows_used; ++py) {
-      Pixel* into = py == r.first ? samples.data() : line.data();
-      ReadRow(src.bpp, src.row(py), m.span0, span, into);
-      if (!mono_src) ToArgbRow(src, into, span);
-      if (py == r.first) continue;
-      for (int k = 0; k < span; ++k)
-        samples[std::size_t(k)] = and_all ? samples[std::size_t(k)] & line[std::size_t(k)]
-                                          : samples[std::size_t(k)] | line[std::size_t(k)];
-    }
-    for (int j = 0; j < n; ++j) {
-      const Range& c = m.cols[std::size_t(j)];
-      Pixel s = samples[std::size_t(c.first - m.span0)];
-      if (combine && !identity)
-        for (int px = c.first + 1; px < c.last; ++px)
-          s = and_all ? s & samples[std::size_t(px - m.span0)] : s | samples[std::size_t(px - m.span0)];
-      values[std::size_t(j)] = s;
-    }
-    if (mono_src) {
-      if (!mono_dst)
-        for (Pixel& v : values) v = v ? bk : text;
-    } else if (mono_dst) {
-      for (Pixel& v : values) v = Pixel((v & 0x00FFFFFFu) == src_bk);
-    } else {
-      FromArgbRow(dst, values.data(), n);
-    }
     BYTE* row = dst.row(y + i);
+    const bool same = r.first == previous.first && r.last == previous.last;
+    if (same && whole_bytes && previous_row && !ReadsDestination(rop)) {
+      std::memcpy(row + first_bit / 8, previous_row + first_bit / 8, std::size_t((end_bit - first_bit) / 8));
+      previous_row = row;
+      continue;
+    }
+    if (!same) {
+      const int rows_used = combine ? r.last : r.first + 1;
+      for (int py = r.first; py < rows_used; ++py) {
+        Pixel* into = py == r.first ? samples.data() : line.data();
+        ReadRow(src.bpp, src.row(py), m.span0, span, into);
+        if (!mono_src) ToArgbRow(src, into, span);
+        if (py == r.first) continue;
+        for (int k = 0; k < span; ++k)
+          samples[std::size_t(k)] = and_all ? samples[std::size_t(k)] & line[std::size_t(k)]
+                                            : samples[std::size_t(k)] | line[std::size_t(k)];
+      }
+      for (int j = 0; j < n; ++j) {
+        const Range& c = m.cols[std::size_t(j)];
+        Pixel s = samples[std::size_t(c.first - m.span0)];
+        if (combine && !identity)
+          for (int px = c.first + 1; px < c.last; ++px)
+            s = and_all ? s & samples[std::size_t(px - m.span0)] : s | samples[std::size_t(px - m.span0)];
+        mapped[std::size_t(j)] = s;
+      }
+      if (mono_src) {
+        if (!mono_dst)
+          for (Pixel& v : mapped) v = v ? bk : text;
+      } else if (mono_dst) {
+        for (Pixel& v : mapped) v = Pixel((v & 0x00FFFFFFu) == src_bk);
+      } else {
+        FromArgbRow(dst, mapped.data(), n);
+      }
+      previous = r;
+    }
     if (ReadsDestination(rop)) {
       ReadRow(dst.bpp, row, x + m.col0, n, dest.data());
       for (int j = 0; j < n; ++j)
-        values[std::size_t(j)] = ApplyRop(rop, values[std::size_t(j)], dest[std::size_t(j)], mask);
-    } else if (rop != SRCCOPY) {
-      for (Pixel& v : values) v = ApplyRop(rop, v, 0, mask);
+        values[std::size_t(j)] = ApplyRop(rop, mapped[std::size_t(j)], dest[std::size_t(j)], mask);
+    } else {
+      for (int j = 0; j < n; ++j) values[std::size_t(j)] = ApplyRop(rop, mapped[std::size_t(j)], 0, mask);
     }
     WriteRow(dst.bpp, row, x + m.col0, n, values.data());
+    previous_row = row;
   }
 }
 

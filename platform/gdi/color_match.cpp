@@ -12,12 +12,19 @@ bool SameColor(const RGBQUAD& a, const RGBQUAD& b) {
 
 }  // namespace
 
-ColorMatcher::ColorMatcher(std::span<const RGBQUAD> table)
-    : table_(table.begin(), table.end()), memo_(std::size_t{1} << kMemoBits) {
+ColorMatcher::ColorMatcher(std::span<const RGBQUAD> table) : table_(table.begin(), table.end()) {
+  // The colours seen so far, in an open-addressed set twice the table's size.
+  std::size_t capacity = 16;
+  while (capacity < 2 * table.size()) capacity *= 2;
+  std::vector<std::uint32_t> seen(capacity, 0xFFFFFFFFu);
   for (std::size_t i = 0; i < table.size(); ++i) {
-    const bool seen = std::any_of(table.begin(), table.begin() + std::ptrdiff_t(i),
-                                  [&](const RGBQUAD& q) { return SameColor(q, table[i]); });
-    if (!seen) distinct_.push_back({table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, std::uint32_t(i)});
+    const std::uint32_t rgb = std::uint32_t(table[i].rgbRed) << 16 | std::uint32_t(table[i].rgbGreen) << 8 |
+                              table[i].rgbBlue;
+    std::size_t at = ((rgb * 0x9E3779B1u) >> 8) & (capacity - 1);
+    while (seen[at] != 0xFFFFFFFFu && seen[at] != rgb) at = (at + 1) & (capacity - 1);
+    if (seen[at] == rgb) continue;
+    seen[at] = rgb;
+    distinct_.push_back({table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, std::uint32_t(i)});
   }
 }
 

@@ -19,6 +19,7 @@ class ColorMatcher {
   // equals, 0 for an empty table. Only red, green and blue of `rgb` (0x00RRGGBB) count.
   std::uint32_t Match(std::uint32_t rgb) const {
     const std::uint32_t key = rgb & 0x00FFFFFFu;
+    if (memo_.empty()) memo_.resize(std::size_t{1} << kMemoBits);  // a table matched once needs none
     Slot& slot = memo_[(key * 0x9E3779B1u) >> (32 - kMemoBits)];
     if (slot.key != key) slot = {key, Search(key)};
     return slot.index;
