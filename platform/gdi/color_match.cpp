@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace gdi::detail {
 namespace {
@@ -32,19 +33,56 @@ bool ColorMatcher::SameTable(std::span<const RGBQUAD> table) const {
   return table.size() == table_.size() && std::equal(table.begin(), table.end(), table_.begin(), SameColor);
 }
 
+const ColorMatcher::Cell& ColorMatcher::CellOf(std::uint32_t rgb) const {
+  constexpr int kShift = 5;  // cells of 32 levels a channel
+  constexpr int kSide = 256 >> kShift;
+  if (cells_.empty()) cells_.resize(kSide * kSide * kSide);
+  const int cr = int(rgb >> (16 + kShift)) & (kSide - 1), cg = int(rgb >> (8 + kShift)) & (kSide - 1),
+            cb = int(rgb >> kShift) & (kSide - 1);
+  Cell& cell = cells_[std::size_t((cr * kSide + cg) * kSide + cb)];
+  if (cell.start >= 0) return cell;
+  const int lo[3] = {cr << kShift, cg << kShift, cb << kShift};
+  const auto far = [&](int v, int c) { return std::max(std::abs(v - lo[c]), std::abs(v - lo[c] - 31)); };
+  const auto near = [&](int v, int c) { return v < lo[c] ? lo[c] - v : v > lo[c] + 31 ? v - lo[c] - 31 : 0; };
+  // No colour of the cell is farther than `bound` from its nearest entry.
+  int bound = INT_MAX;
+  for (const Candidate& e : distinct_) {
+    const int fr = far(e.r, 0), fg = far(e.g, 1), fb = far(e.b, 2);
+    bound = std::min(bound, fr * fr + fg * fg + fb * fb);
+  }
+  cell.start = std::int32_t(candidates_.size());
+  for (std::size_t i = 0; i < distinct_.size(); ++i) {
+    const Candidate& e = distinct_[i];
+    const int nr = near(e.r, 0), ng = near(e.g, 1), nb = near(e.b, 2);
+    if (nr * nr + ng * ng + nb * nb <= bound) candidates_.push_back(std::uint16_t(i));
+  }
+  cell.count = std::uint32_t(candidates_.size()) - std::uint32_t(cell.start);
+  return cell;
+}
+
 std::uint32_t ColorMatcher::Search(std::uint32_t rgb) const {
   const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
   std::uint32_t best = 0;
   int best_distance = INT_MAX;
-  for (const Candidate& c : distinct_) {
+  const auto consider = [&](const Candidate& c) {
     const int dr = c.r - r, dg = c.g - g, db = c.b - b;
     const int distance = dr * dr + dg * dg + db * db;
     if (distance < best_distance) {
       best_distance = distance;
       best = c.index;
-      if (distance == 0) break;
     }
+    return distance == 0;
+  };
+  // A short table is scanned whole; a longer one only over the candidates of the colour's cell,
+  // which keep table order, so ties still go to the lowest index.
+  if (distinct_.size() <= 8) {
+    for (const Candidate& c : distinct_)
+      if (consider(c)) break;
+    return best;
   }
+  const Cell& cell = CellOf(rgb);
+  for (std::uint32_t k = 0; k < cell.count; ++k)
+    if (consider(distinct_[candidates_[std::size_t(cell.start) + k]])) break;
   return best;
 }
 

@@ -37,11 +37,20 @@ class ColorMatcher {
     std::uint32_t index;
   };
   std::uint32_t Search(std::uint32_t rgb) const;
+  // The entries that can be nearest to some colour of a cell of 32 x 32 x 32 colours; made on
+  // first need. Any other entry is farther than one of these from every colour of the cell.
+  struct Cell {
+    std::int32_t start = -1;  // into candidates_; -1: not made yet
+    std::uint32_t count = 0;
+  };
+  const Cell& CellOf(std::uint32_t rgb) const;
 
   std::vector<RGBQUAD> table_;
   // The first entry of each colour: a later entry of the same colour can never be nearer.
   std::vector<Candidate> distinct_;
   mutable std::vector<Slot> memo_;
+  mutable std::vector<Cell> cells_;
+  mutable std::vector<std::uint16_t> candidates_;  // indexes into distinct_, in table order
 };
 
 // The matcher of a table, shared by every caller with an equal table (a few are kept).
