@@ -101,6 +101,7 @@ class Bench {
   }
   bool Failed() const { return !services_.error_report.shown.empty(); }
   long long GaugeDraws() const { return gauge_draws_.draws; }
+  widgets::FlatGauge& Gauge() { return *window_->FlatGauge1; }
 
  private:
   stdfs::path out_;
@@ -138,6 +139,20 @@ void BM_Run(benchmark::State& state, const Direction& d) {
   state.counters["files_per_s"] =
       benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// One step of the gauge that moves its picture, drawn at once in the window on the screen.
+void BM_GaugeStep(benchmark::State& state) {
+  Bench bench(bench_inputs::TheFolders().Root() / "run");
+  bench.Prepare(kIcoToBmp, InputsOf(kIcoToBmp, 1));
+  widgets::FlatGauge& gauge = bench.Gauge();
+  int progress = 0;
+  for (auto _ : state) {
+    progress = progress == 500 ? 0 : progress + 5;
+    gauge.SetProgress(progress);
+  }
+  state.counters["gauge_draws"] = static_cast<double>(bench.GaugeDraws()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GaugeStep)->Unit(benchmark::kMicrosecond);
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1)->Arg(10)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

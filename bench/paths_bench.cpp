@@ -1,4 +1,5 @@
-// The conversion paths against their floor, in one run: each iteration makes the outputs of N
+// The conversion paths against their floor, in one run (after the extractor's benchmarks, whose peak
+// memory figures these inputs would otherwise cloud): each iteration makes the outputs of N
 // generated, varied inputs through the program's own path and through a loop that only reads the
 // bytes it must and writes files of the output's size, each into a fresh folder. The time shown
 // is the program's path; `ratio` is its time over the floor's.
