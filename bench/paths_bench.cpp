@@ -15,6 +15,7 @@
 
 #include "bench/inputs/files.h"
 #include "imaging/bitmap_canvas.h"
+#include "imaging/conversion.h"
 #include "imaging/icon.h"
 #include "imaging/image.h"
 #include "imaging/picture.h"
@@ -71,14 +72,7 @@ void BM_IcoToBmp(benchmark::State& state) {
       state, inputs.size(),
       [&](const std::string& out) {
         for (const std::string& path : inputs) {
-          imaging::TCanvas& canvas = image.EditCanvas();
-          canvas.Brush().SetStyle(imaging::bsSolid);
-          canvas.FillArea(canvas.ClipBounds());
-          {
-            imaging::TIcon icon;
-            icon.ReadFromFile(path);
-            canvas.DrawGraphic(0, 0, &icon);
-          }
+          imaging::DrawIcoFileOnTemplate(image.EditCanvas(), path, {});
           const std::string target = out + Name(path, ".BMP");
           if (!fs::FileExists(target)) image.Picture().WriteToFile(target);
         }
@@ -102,10 +96,7 @@ void BM_BmpToIco(benchmark::State& state) {
       state, inputs.size(),
       [&](const std::string& out) {
         for (const std::string& path : inputs) {
-          if (extract::CountIcons(path) == 0) continue;
-          if (const gdi::HICON handle = extract::ExtractIcon(path, 0)) {
-            imaging::TIcon icon;
-            icon.AdoptHandle(handle);
+          if (imaging::TIcon icon; imaging::AdoptFirstIcon(path, icon)) {
             picture.AssignGraphic(&icon);
             picture.AsIcon().WriteToFile(out + Name(path, ".ico"));
           }

@@ -14,9 +14,10 @@ void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path, const std::
 }
 
 bool AdoptFirstIcon(const std::string& path, TIcon& icon) {
-  if (extract::CountIcons(path) == 0) return false;
+  const extract::Source source(path);  // one open of the file for the count and the icon
+  if (source.Count() == 0) return false;
   // A count without an icon to go with it is a file the extractor cannot use after all.
-  const gdi::HICON handle = extract::ExtractIcon(path, 0);
+  const gdi::HICON handle = source.Extract(0);
   if (handle == gdi::HICON{}) return false;
   icon.AdoptHandle(handle);
   return true;

@@ -121,7 +121,7 @@ BENCHMARK(BM_ProcessFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThumbnailOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThumbnailPeer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Inputs as the window's benchmark uses them: the program's 32 x 32 artwork icon, and a 32 x 32
+// Inputs: the program's 32 x 32 artwork icon, and a 32 x 32
 // 8-bit picture; copied N times.
 struct Direction {
   const char* command;
