@@ -1,4 +1,5 @@
 // StretchBlt, BitBlt, FillRect and the clip box.
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -50,6 +51,42 @@ TEST_F(BlitTest, CopiesAndEnlargesByReplication) {
     ASSERT_TRUE(StretchBlt(dest_.get(), 0, 0, 4, 4, src_.get(), 0, 0, 2, 2, SRCCOPY));
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x) EXPECT_EQ(target.Color(x, y), source.Color(x / 2, y / 2)) << "at " << x << "," << y;
+  }
+}
+
+TEST_F(BlitTest, EnlargingFillsEveryRowFromItsSourceRowAtAnyAlignment) {
+  // Sixteen distinct colours, so that every colour matches one index exactly.
+  std::vector<RGBQUAD> table;
+  for (int i = 0; i < 16; ++i) table.push_back(RGBQUAD{BYTE(i * 16), BYTE(255 - i * 16), BYTE(i * 5), 0});
+  DibSection source(3, 2, 8, table);
+  ASSERT_TRUE(source.ok());
+  const BYTE pattern[2][3] = {{1, 2, 3}, {4, 5, 6}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) source.Index(x, y) = pattern[y][x];
+  Selection s(src_.get(), source.get());
+  constexpr BYTE kBackground = 7;
+  for (WORD bits : {WORD(4), WORD(8)}) {
+    for (int left : {0, 1, 3}) {
+      for (DWORD rop : {SRCCOPY, SRCINVERT}) {
+        DibSection target(13, 6, bits, table);
+        ASSERT_TRUE(target.ok());
+        for (int y = 0; y < 6; ++y) std::fill_n(target.Row(y), bits == 8 ? 13 : 7, bits == 8 ? kBackground : 0x77);
+        Selection d(dest_.get(), target.get());
+        ASSERT_TRUE(StretchBlt(dest_.get(), left, 0, 9, 5, src_.get(), 0, 0, 3, 2, rop));
+        for (int y = 0; y < 6; ++y) {
+          for (int x = 0; x < 13; ++x) {
+            const BYTE* row = target.Row(y);
+            const int got = bits == 8 ? row[x] : (x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
+            int want = kBackground;
+            if (x >= left && x < left + 9 && y < 5) {
+              const int from = pattern[y * 2 / 5][(x - left) * 3 / 9];
+              want = rop == SRCCOPY ? from : from ^ kBackground;
+            }
+            EXPECT_EQ(got, want) << bits << " bits, left " << left << ", rop " << rop << " at " << x << "," << y;
+          }
+        }
+      }
+    }
   }
 }
 
