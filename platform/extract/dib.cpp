@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/extract/image.h"
+#include "platform/gdi/widen.h"
 
 namespace extract::detail {
 namespace {
@@ -29,10 +30,7 @@ Channel MakeChannel(std::uint32_t mask) {
 
 std::uint8_t Take(const Channel& c, std::uint32_t pixel) {
   if (c.mask == 0) return 0;
-  const std::uint32_t v = (pixel & c.mask) >> c.shift;
-  if (c.bits >= 8) return static_cast<std::uint8_t>(v >> (c.bits - 8));
-  const std::uint32_t top = (1u << c.bits) - 1;
-  return static_cast<std::uint8_t>((v * 255 + top / 2) / top);
+  return gdi::WidenChannel((pixel & c.mask) >> c.shift, c.bits);
 }
 
 struct DibFormat {

@@ -8,7 +8,8 @@
 
 namespace gdi::detail {
 
-// The 16 colours of a 4-bit read with no palette selected.
+// The 16 colours of a 4-bit read with no palette selected, grey before silver as in every
+// 16-colour file the platform writes.
 const std::array<RGBQUAD, 16>& Vga16Colors();
 // The 20 colours of the default palette.
 const std::array<PALETTEENTRY, 20>& DefaultPaletteColors();

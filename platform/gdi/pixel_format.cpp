@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "platform/gdi/colors.h"
+#include "platform/gdi/widen.h"
 
 namespace gdi::detail {
 namespace {
@@ -55,11 +56,7 @@ constexpr std::array<DWORD, 3> kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
 BYTE Channel(Pixel value, DWORD mask) {
   if (!mask) return 0;
   int shift = std::countr_zero(mask);
-  int bits = std::popcount(mask);
-  Pixel c = (value & mask) >> shift;
-  if (bits >= 8) return BYTE(c >> (bits - 8));
-  Pixel max = (Pixel{1} << bits) - 1;
-  return BYTE((c * 255 + max / 2) / max);
+  return WidenChannel((value & mask) >> shift, std::popcount(mask));
 }
 
 Pixel Pack(BYTE c, DWORD mask) {

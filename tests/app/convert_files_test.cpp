@@ -13,8 +13,8 @@ using imaging_test::Dib;
 using imaging_test::Entry;
 
 // The template index the device matches each of its 16 colours to (black 0, white 255).
-constexpr std::array<std::uint8_t, 16> kTemplateIndex = {0,   1,   2,   3,   4,   5,   6,   7,
-                                                         248, 249, 250, 251, 252, 253, 254, 255};
+constexpr std::array<std::uint8_t, 16> kTemplateIndex = {0,   1,   2,   3,   4,   5,   6,   248,
+                                                         7,   249, 250, 251, 252, 253, 254, 255};
 constexpr std::uint8_t kWhite = 255;
 
 Bytes IcoFile(const Dib& dib) {

@@ -132,12 +132,12 @@ TEST(DibSizesTest, InfoSizeCountsTheTableOrTheMasks) {
 }
 
 TEST(ReadDibBitsTest, FourBitReadMapsOntoTheDeviceColors) {
-  const Bytes pixels = {0, 0, 255, 0, 255, 255, 255, 0, 0, 0, 0, 0, 200, 200, 200, 0};  // red, white, black, grey
+  const Bytes pixels = {0, 0, 255, 0, 255, 255, 255, 0, 0, 0, 0, 0, 200, 200, 200, 0};  // red, white, black, silver
   const OwnedBitmap bitmap(gdi::CreateBitmap(4, 1, 1, 32, pixels));
   gdi::BITMAPINFO info{};
   Bytes bits(4);
   ASSERT_TRUE(imaging::ReadDibBits(bitmap.get(), gdi::HPALETTE{}, 16, info, bits));
-  EXPECT_EQ(bits, (Bytes{0x9F, 0x07, 0, 0}));
+  EXPECT_EQ(bits, (Bytes{0x9F, 0x08, 0, 0}));
   EXPECT_EQ(info.bmiHeader.biBitCount, 4);
   for (std::size_t i = 0; i < kDeviceColors.size(); ++i) {
     const gdi::RGBQUAD q = info.bmiColors[i];

@@ -17,12 +17,12 @@ using Bytes = std::vector<std::uint8_t>;
 // The device's colours of a 4-bit read without a palette, in table order.
 inline constexpr std::array<gdi::COLORREF, 16> kDeviceColors = {
     gdi::RGB(0, 0, 0),       gdi::RGB(128, 0, 0),   gdi::RGB(0, 128, 0),   gdi::RGB(128, 128, 0),
-    gdi::RGB(0, 0, 128),     gdi::RGB(128, 0, 128), gdi::RGB(0, 128, 128), gdi::RGB(192, 192, 192),
-    gdi::RGB(128, 128, 128), gdi::RGB(255, 0, 0),   gdi::RGB(0, 255, 0),   gdi::RGB(255, 255, 0),
+    gdi::RGB(0, 0, 128),     gdi::RGB(128, 0, 128), gdi::RGB(0, 128, 128), gdi::RGB(128, 128, 128),
+    gdi::RGB(192, 192, 192), gdi::RGB(255, 0, 0),   gdi::RGB(0, 255, 0),   gdi::RGB(255, 255, 0),
     gdi::RGB(0, 0, 255),     gdi::RGB(255, 0, 255), gdi::RGB(0, 255, 255), gdi::RGB(255, 255, 255)};
 
-// The bitmap of one entry. Pixels are table indexes up to 8 bits, colours (COLORREF) above, with
-// the alpha of 32-bit pixels in the top byte.
+// The bitmap of one entry. Pixels are table indexes up to 8 bits, the stored 5-5-5 value at 16 bits,
+// colours (COLORREF) above, with the alpha of 32-bit pixels in the top byte.
 struct Dib {
   int width = 32;
   int height = 32;
@@ -43,6 +43,9 @@ inline void AppendRows(Bytes& out, int width, int height, int bits, const std::f
         row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - bits - bit % 8));
       } else if (bits == 8) {
         row[x] = static_cast<std::uint8_t>(v);
+      } else if (bits == 16) {
+        row[2 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
+        row[2 * static_cast<std::size_t>(x) + 1] = static_cast<std::uint8_t>(v >> 8);
       } else {
         const std::size_t at = static_cast<std::size_t>(x) * (bits / 8);
         row[at] = gdi::GetBValue(v);

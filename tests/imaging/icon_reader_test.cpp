@@ -265,6 +265,23 @@ TEST(DecodeIconTest, PixelsAndMaskSurviveEveryDepth) {
   }
 }
 
+// 5-bit channels widen by repeating their high bits: 7 -> 57, 3 -> 24, 16 -> 132 (rounding would
+// give 58 and 25), in the handle and when the icon is drawn.
+TEST(DecodeIconTest, SixteenBitEntryWidensItsChannels) {
+  Dib dib{.width = 8, .height = 8, .bit_count = 16};
+  dib.pixel = [](int, int) { return std::uint32_t{7 << 10 | 3 << 5 | 16}; };
+  Entry entry;
+  entry.width = entry.height = 8;
+  entry.data = DibBytes(dib);
+  TIcon icon;
+  Read(icon, IcoBytes({entry}));
+  const gdi::COLORREF expected = gdi::RGB(57, 24, 132);
+  EXPECT_EQ(ReadIcon(icon.IconHandle()).At(3, 3), expected);
+  Surface surface(8, 8, gdi::RGB(255, 255, 255));
+  icon.DrawOn(surface.canvas, {0, 0, 8, 8});
+  EXPECT_EQ(surface.Pixels(), std::vector<gdi::COLORREF>(64, expected));
+}
+
 TEST(DecodeIconTest, HeaderSizeIsStretchedToTheDirectorySize) {
   Dib dib{.width = 32, .height = 32, .bit_count = 4};
   dib.pixel = [](int x, int) { return x < 16 ? 9u : 12u; };

@@ -56,12 +56,13 @@ TEST(EncodeIconFileTest, ThirtyTwoPixelIconIsTheSixteenColorLayout) {
   for (gdi::COLORREF c : kDeviceColors) table.insert(table.end(), {gdi::GetBValue(c), gdi::GetGValue(c), gdi::GetRValue(c), 0});
   EXPECT_EQ(Slice(file, 62, 64), table);
 
-  // Bottom row first: the black and grey half comes first; red is 9, white 15, grey maps to 7.
+  // Bottom row first: the black and grey half comes first; red is 9, white 15, (200,200,200) is
+  // nearest silver, 8.
   Bytes colors;
   for (int row = 0; row < 32; ++row) {
     const bool bottom_half = row < 16;
     colors.insert(colors.end(), 8, bottom_half ? 0x00 : 0x99);
-    colors.insert(colors.end(), 8, bottom_half ? 0x77 : 0xFF);
+    colors.insert(colors.end(), 8, bottom_half ? 0x88 : 0xFF);
   }
   EXPECT_EQ(Slice(file, 126, 512), colors);
 

@@ -90,15 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{"FourBits", Indexed(4), [](int x, int y) { return Palette(16)[Pattern(x, y, 16)]; }},
         DepthCase{"EightBits", Indexed(8), [](int x, int y) { return Palette(256)[Pattern(x, y, 256)]; }},
         DepthCase{"EightBitsShortTable", Indexed(8, 20), [](int x, int y) { return Palette(20)[Pattern(x, y, 20)]; }},
-        // 5-5-5: 0 -> 0, 16 -> 132, 31 -> 255.
+        // 5-5-5, each channel's high bits repeated below it: 0 -> 0, 3 -> 24, 7 -> 57, 16 -> 132,
+        // 31 -> 255 (rounding would give 25 and 58).
         DepthCase{"SixteenBits",
-                  Direct(16, [](int x, int y) { return std::uint32_t((x % 2 ? 31 : 16) << 10 | (y % 2 ? 31 : 0) << 5 | 16); }),
-                  [](int x, int y) { return Rgb(x % 2 ? 255 : 132, y % 2 ? 255 : 0, 132); }},
-        // 5-6-5 bit fields: green 32 of 63 -> 130.
+                  Direct(16, [](int x, int y) { return std::uint32_t((x % 2 ? 31 : 7) << 10 | (y % 2 ? 3 : 0) << 5 | 16); }),
+                  [](int x, int y) { return Rgb(x % 2 ? 255 : 57, y % 2 ? 24 : 0, 132); }},
+        // 5-6-5 bit fields: green 32 of 63 -> 130, 13 -> 52 (rounding: 53).
         DepthCase{"SixteenBitFields",
-                  Direct(16, [](int x, int) { return std::uint32_t(31 << 11 | (x % 2 ? 63 : 32) << 5 | 0); }, true,
+                  Direct(16, [](int x, int) { return std::uint32_t(31 << 11 | (x % 2 ? 13 : 32) << 5 | 0); }, true,
                          {0xF800, 0x07E0, 0x001F}),
-                  [](int x, int) { return Rgb(255, x % 2 ? 255 : 130, 0); }},
+                  [](int x, int) { return Rgb(255, x % 2 ? 52 : 130, 0); }},
         DepthCase{"TwentyFourBits", Direct(24, [](int x, int y) { return Rgb(std::uint8_t(x * 8), std::uint8_t(y * 8), std::uint8_t(x ^ y)); }),
                   [](int x, int y) { return Rgb(std::uint8_t(x * 8), std::uint8_t(y * 8), std::uint8_t(x ^ y)); }},
         DepthCase{"ThirtyTwoBitsNoAlpha", Direct(32, [](int x, int y) { return Rgb(std::uint8_t(y * 8), 7, std::uint8_t(x * 8)); }),

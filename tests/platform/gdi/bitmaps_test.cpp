@@ -113,6 +113,41 @@ INSTANTIATE_TEST_SUITE_P(Formats, DibSectionFormatTest,
                            return name;
                          });
 
+// A 5- or 6-bit channel widens by repeating its high bits (v << 3 | v >> 2), never by rounding:
+// 5-bit 7 -> 57, 3 -> 24, 16 -> 132; 6-bit 13 -> 52. Rounding would give 58, 25 and 53.
+TEST(DibSectionTest, SixteenBitPixelsWidenByRepeatingTheirHighBits) {
+  struct Case {
+    const char* name;
+    DWORD compression;
+    std::array<DWORD, 3> masks;
+    WORD pixel;
+    COLORREF color;
+  };
+  for (const Case& c : {Case{"555", BI_RGB, {}, 7 << 10 | 3 << 5 | 16, RGB(57, 24, 132)},
+                        Case{"565", BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 7 << 11 | 13 << 5 | 3, RGB(57, 52, 24)}}) {
+    SCOPED_TRACE(c.name);
+    BITMAPINFO info = MakeInfo(2, 1, 16, {}, c.compression);
+    if (c.compression == BI_BITFIELDS) SetMasks(info, c.masks[0], c.masks[1], c.masks[2]);
+    BYTE* bits = nullptr;
+    Object<HBITMAP> section(CreateDIBSection(HDC{}, info, DIB_RGB_COLORS, &bits));
+    ASSERT_TRUE(section && bits);
+    for (int x = 0; x < 2; ++x) {
+      bits[2 * x] = BYTE(c.pixel);
+      bits[2 * x + 1] = BYTE(c.pixel >> 8);
+    }
+    // Read as 32 bits ...
+    EXPECT_EQ(ReadColors(section.get(), 2, 1), (std::vector<COLORREF>{c.color, c.color}));
+    // ... and drawn onto a 32-bit surface.
+    DibSection surface(4, 1, 32);
+    ASSERT_TRUE(surface.ok());
+    MemoryDc from, to;
+    Selection source(from.get(), section.get());
+    Selection target(to.get(), surface.get());
+    ASSERT_TRUE(StretchBlt(to.get(), 0, 0, 4, 1, from.get(), 0, 0, 2, 1, SRCCOPY));
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(surface.Color(x, 0), c.color) << x;
+  }
+}
+
 TEST(DibSectionTest, RefusesUnsupportedFormats) {
   struct Case {
     const char* name;
@@ -277,8 +312,8 @@ Read ReadAs(HBITMAP bitmap, int width, int height, WORD bits, HDC dc = {}) {
 }
 
 const std::array<COLORREF, 16> kSixteen = {RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
-                                           RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
-                                           RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+                                           RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 128),
+                                           RGB(192, 192, 192), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
                                            RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
 
 TEST(GetDIBitsTest, FourBitsUseTheSixteenColours) {
@@ -303,12 +338,13 @@ TEST(GetDIBitsTest, NearestColourWithTiesToTheLowestIndex) {
       {kRed, 9, 0},
       {kWhite, 15, 1},
       {kBlack, 0, 0},
-      {RGB(200, 200, 200), 7, 1},
+      {RGB(200, 200, 200), 8, 1},
       {RGB(64, 0, 0), 0, 0},       // as near black as (128,0,0)
-      {RGB(160, 160, 160), 7, 1},  // as near (192,192,192) as (128,128,128)
+      {RGB(160, 160, 160), 7, 1},  // as near grey (7) as silver (8)
       {RGB(0, 0, 100), 4, 0},
-      {RGB(128, 128, 128), 8, 1},  // nearer white than black
-      {RGB(127, 127, 127), 8, 0},
+      {RGB(128, 128, 128), 7, 1},  // nearer white than black
+      {RGB(127, 127, 127), 7, 0},
+      {RGB(192, 192, 192), 8, 1},
       {RGB(250, 250, 5), 11, 1},
   };
   for (const Case& c : cases) {
