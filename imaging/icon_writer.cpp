@@ -1,6 +1,7 @@
 #include "imaging/icon_writer.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/byte_order.h"
@@ -28,6 +29,37 @@ void AppendInfo(std::vector<std::uint8_t>& out, const gdi::BITMAPINFO& info, std
   }
 }
 
+// Whether the colour bitmap carries per-pixel alpha, so that the device blends it when drawn.
+bool HasAlpha(gdi::HBITMAP color) {
+  gdi::BITMAP described{};
+  if (!gdi::GetObjectA(color, described) || described.bmBitsPixel != 32) return false;
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(described.bmWidthBytes) * static_cast<std::size_t>(described.bmHeight));
+  gdi::GetBitmapBits(color, bits);
+  for (std::size_t i = 3; i < bits.size(); i += 4)
+    if (bits[i]) return true;
+  return false;
+}
+
+// A blended icon written with 16 colours is drawn with AND and exclusive-or: every pixel its mask
+// makes transparent must then be colour 0, or the colour under a shadow or a soft edge would be
+// drawn over the background.
+void ClearMaskedColors(std::span<std::uint8_t> colors, std::span<const std::uint8_t> mask, std::int64_t width,
+                       std::int64_t height) {
+  const std::int64_t color_row = ScanlineBytes(width, 4, 32);
+  const std::int64_t mask_row = ScanlineBytes(width, 1, 32);
+  if (color_row * height > static_cast<std::int64_t>(colors.size()) ||
+      mask_row * height > static_cast<std::int64_t>(mask.size())) {
+    return;
+  }
+  for (std::int64_t y = 0; y < height; ++y) {
+    for (std::int64_t x = 0; x < width; ++x) {
+      if (!((mask[static_cast<std::size_t>(y * mask_row + x / 8)] >> (7 - x % 8)) & 1)) continue;
+      std::uint8_t& pair = colors[static_cast<std::size_t>(y * color_row + x / 2)];
+      pair = static_cast<std::uint8_t>(x % 2 ? pair & 0xF0 : pair & 0x0F);
+    }
+  }
+}
+
 }  // namespace
 
 void EncodeIconFile(TStream& stream, gdi::HICON icon) {
@@ -48,6 +80,8 @@ void EncodeIconFile(TStream& stream, gdi::HICON icon) {
   ReadDibBits(color.get(), gdi::HPALETTE{}, kImageColors, color_info, color_bits);
 
   const gdi::BITMAPINFOHEADER& header = color_info.bmiHeader;
+  if (HasAlpha(color.get()) && header.biHeight == mask_info.bmiHeader.biHeight && header.biWidth == mask_info.bmiHeader.biWidth)
+    ClearMaskedColors(color_bits, mask_bits, header.biWidth, header.biHeight);
   std::vector<std::uint8_t> out;
   out.reserve(kImageDataOffset + color_size.info_size + color_bits.size() + mask_bits.size());
   platform::AppendLE16(out, 0);

@@ -160,10 +160,6 @@ void ClearAlpha(Image& image) {
   for (std::size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 0;
 }
 
-void MaskFromAlpha(Image& image) {
-  for (std::size_t i = 0; i < image.mask.size(); ++i) image.mask[i] = image.bgra[4 * i + 3] == 0 ? 255 : 0;
-}
-
 // AND rows are stored bottom row first, one bit a pixel, most significant bit first.
 void MaskFromRows(Image& image, ByteSpan rows) {
   const std::size_t stride = Stride(image.width, 1);
@@ -185,13 +181,11 @@ std::optional<Image> DecodeIconImage(ByteSpan bytes) {
   const std::uint64_t mask_size = Stride(format->width, 1) * std::uint64_t(format->height);
   if (!Fits(bytes.size(), format->pixels_at, color_size + mask_size)) return std::nullopt;
   Image image = DecodeColorRows(*format, bytes.subspan(format->pixels_at, color_size));
-  if (format->bpp == 32 && AnyAlpha(image)) {
-    image.alpha = true;
-    MaskFromAlpha(image);
-  } else {
-    ClearAlpha(image);
-    MaskFromRows(image, bytes.subspan(format->pixels_at + color_size, mask_size));
-  }
+  // An image with alpha is blended where it is drawn; its own AND mask still says which pixels a
+  // drawing with the mask, or a file of fewer colours, leaves transparent.
+  image.alpha = format->bpp == 32 && AnyAlpha(image);
+  if (!image.alpha) ClearAlpha(image);
+  MaskFromRows(image, bytes.subspan(format->pixels_at + color_size, mask_size));
   return image;
 }
 

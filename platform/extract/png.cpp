@@ -114,7 +114,8 @@ std::optional<Image> DecodePng(ByteSpan bytes) {
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.bgra.data() + std::size_t(y) * width * 4;
   if (!ReadRows(read.png(), &input, height, rows.data())) return std::nullopt;
   image.mask.resize(std::size_t(width) * height);
-  for (std::size_t i = 0; i < image.mask.size(); ++i) image.mask[i] = image.bgra[4 * i + 3] == 0 ? 255 : 0;
+  // A PNG has no mask of its own: a pixel more transparent than not is masked.
+  for (std::size_t i = 0; i < image.mask.size(); ++i) image.mask[i] = image.bgra[4 * i + 3] < 128 ? 255 : 0;
   return image;
 }
 

@@ -111,16 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
                   [](int x, int y) { return Rgb(std::uint8_t(y * 8), 0, std::uint8_t(x * 8)); }}),
     [](const auto& info) { return info.param.name; });
 
-TEST(DibTest, ThirtyTwoBitAlphaMakesTheMask) {
+TEST(DibTest, ThirtyTwoBitAlphaKeepsItsOwnAndMask) {
   Dib dib;
   dib.width = dib.height = 32;
-  // The AND mask says the opposite; alpha wins once any pixel has some.
-  dib.transparent = [](int x, int) { return x >= 16; };
+  // Columns from 16 are masked; columns 8 to 11 carry alpha but are masked too (a shadow), and
+  // row 0 has no alpha yet is not masked. Pixels without alpha lose their colour.
+  dib.transparent = [](int x, int) { return x >= 16 || (x >= 8 && x < 12); };
   dib.pixel = [](int x, int y) { return x < 16 ? Argb(std::uint8_t(y * 8), 200, 100, 50) : Rgb(9, 9, 9); };
   ExpectPixels(
       PixelsOfIco(IconImage(dib)),
       [](int x, int y) { return x < 16 && y > 0 ? Argb(std::uint8_t(y * 8), 200, 100, 50) : 0; },
-      [](int x, int y) { return x >= 16 || y == 0; });
+      [](int x, int) { return x >= 16 || (x >= 8 && x < 12); });
 }
 
 TEST(DibTest, LargerHeaderWithMasksInside) {
@@ -143,10 +144,10 @@ TEST_P(PngTypeTest, DecodesToStraightAlpha) {
   Png png = GetParam().png;
   png.width = png.height = 32;
   const Expected color = GetParam().color;
-  // Where alpha is 0 the colour is dropped and the mask is set.
+  // Where alpha is 0 the colour is dropped; the mask is set where alpha is below 128.
   ExpectPixels(
       PixelsOfIco(PngBytes(png)), [&](int x, int y) { return color(x, y) >> 24 ? color(x, y) : 0; },
-      [&](int x, int y) { return (color(x, y) >> 24) == 0; });
+      [&](int x, int y) { return (color(x, y) >> 24) < 128; });
 }
 
 Png Typed(int color_type, int bit_depth, std::function<std::uint32_t(int, int, int)> sample) {
