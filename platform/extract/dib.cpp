@@ -1,19 +1,26 @@
-// DIBs: the images of icon resources (colour rows over an AND mask) and the pictures of .bmp files.
+// DIBs: the images of icon resources (colour rows over an AND mask) and the pictures of .bmp files,
+// read a few rows at a time into the scaler.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <limits>
 
 #include "platform/extract/image.h"
+#include "platform/extract/scaler.h"
 #include "platform/gdi/widen.h"
 
 namespace extract::detail {
 namespace {
 
 constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitfields = 3;
-constexpr std::size_t kPngSignatureSize = 8;
-constexpr std::uint8_t kPngSignature[kPngSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint32_t kCoreHeaderSize = 12;
+// The largest header, its masks and a full table.
+constexpr std::uint64_t kHeadLimit = 124 + 12 + 256 * 4;
+// Rows are read in pieces of about this many bytes.
+constexpr std::uint64_t kChunkBytes = 64 * 1024;
 
 // A colour mask of a 16- or 32-bit DIB, turned into an 8-bit channel.
 struct Channel {
@@ -38,56 +45,68 @@ struct DibFormat {
   int height = 0;  // of the colour image, always positive
   bool top_down = false;
   int bpp = 0;
+  std::uint32_t compression = kRgb;
+  std::uint32_t image_size = 0;  // as the header gives it; the length of compressed data
   std::array<Channel, 4> channels{};  // red, green, blue, alpha of 16- and 32-bit pixels
-  std::vector<std::uint32_t> table;  // 0x00RRGGBB
+  std::vector<SourcePixel> table;  // the colours of the indexes
   std::size_t pixels_at = 0;  // where the rows start, after header, masks and table
 };
 
 constexpr std::uint64_t Stride(int width, int bpp) { return (std::uint64_t(width) * bpp + 31) / 32 * 4; }
 
 bool KnownHeaderSize(std::uint32_t size) {
-  return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+  return size == kCoreHeaderSize || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-// The header at the start of `bytes` with the masks and table that follow it. An icon image keeps
-// its mask below the colour rows, so its height counts both.
-std::optional<DibFormat> ParseDibHeader(ByteSpan bytes, bool icon) {
-  if (bytes.size() < 40) return std::nullopt;
-  const std::uint32_t header_size = LoadLE32(bytes, 0);
-  if (!KnownHeaderSize(header_size) || header_size > bytes.size()) return std::nullopt;
-  const std::int32_t width = LoadLEI32(bytes, 4);
-  const std::int32_t stored_height = LoadLEI32(bytes, 8);
-  const std::uint16_t planes = LoadLE16(bytes, 12);
-  const std::uint16_t bpp = LoadLE16(bytes, 14);
-  const std::uint32_t compression = LoadLE32(bytes, 16);
-  const std::uint32_t colors_used = LoadLE32(bytes, 32);
+// A colour without alpha, not masked.
+SourcePixel Color(std::uint8_t blue, std::uint8_t green, std::uint8_t red) { return {{blue, green, red, 0}, 0}; }
+
+// The header at the start of `head` (the first bytes of the data) with the masks and table that
+// follow it. An icon image keeps its mask below the colour rows, so its height counts both.
+std::optional<DibFormat> ParseDibHeader(ByteSpan head, bool icon) {
+  if (head.size() < 4) return std::nullopt;
+  const std::uint32_t header_size = LoadLE32(head, 0);
+  if (!KnownHeaderSize(header_size) || header_size > head.size()) return std::nullopt;
+  const bool core = header_size == kCoreHeaderSize;
+  // A core header holds 16-bit unsigned sides and no compression, masks or colour count.
+  const std::int64_t width = core ? LoadLE16(head, 4) : LoadLEI32(head, 4);
+  const std::int64_t stored_height = core ? LoadLE16(head, 6) : LoadLEI32(head, 8);
+  const std::uint16_t planes = LoadLE16(head, core ? 8 : 12);
+  const std::uint16_t bpp = LoadLE16(head, core ? 10 : 14);
+  const std::uint32_t compression = core ? kRgb : LoadLE32(head, 16);
+  const std::uint32_t colors_used = core ? 0 : LoadLE32(head, 32);
 
   DibFormat f;
+  std::int64_t height = 0;
   if (icon) {
     // The planes field is not checked: icon writers have long left it zero.
     if (stored_height <= 0 || stored_height % 2 != 0) return std::nullopt;
-    f.height = stored_height / 2;
+    height = stored_height / 2;
   } else {
-    if (planes != 1 || stored_height == 0 || stored_height == std::numeric_limits<std::int32_t>::min())
-      return std::nullopt;
-    f.height = stored_height < 0 ? -stored_height : stored_height;
+    if (planes != 1 || stored_height == 0) return std::nullopt;
+    height = stored_height < 0 ? -stored_height : stored_height;
     f.top_down = stored_height < 0;
   }
-  if (width <= 0 || width > kMaxImageSide || f.height > kMaxImageSide) return std::nullopt;
-  f.width = width;
+  if (width <= 0 || width > kMaxImageSide || height > kMaxImageSide) return std::nullopt;
+  f.width = int(width);
+  f.height = int(height);
   f.bpp = bpp;
+  f.compression = compression;
+  f.image_size = core ? 0 : LoadLE32(head, 20);
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return std::nullopt;
+  if (core && (bpp == 16 || bpp == 32)) return std::nullopt;
   const bool bitfields = compression == kBitfields;
-  if (compression != kRgb && !(bitfields && (bpp == 16 || bpp == 32))) return std::nullopt;
+  const bool run_length = !icon && ((compression == kRle8 && bpp == 8) || (compression == kRle4 && bpp == 4));
+  if (compression != kRgb && !run_length && !(bitfields && (bpp == 16 || bpp == 32))) return std::nullopt;
   if (colors_used > 256) return std::nullopt;
 
   std::size_t table_at = header_size;
   if (bitfields) {
     if (header_size == 40) table_at += 12;
-    if (bytes.size() < table_at) return std::nullopt;
-    const std::uint32_t r = LoadLE32(bytes, 40), g = LoadLE32(bytes, 44), b = LoadLE32(bytes, 48);
+    if (head.size() < table_at) return std::nullopt;
+    const std::uint32_t r = LoadLE32(head, 40), g = LoadLE32(head, 44), b = LoadLE32(head, 48);
     // Without an alpha mask of its own, a 32-bit pixel keeps alpha in the byte the colours leave free.
-    std::uint32_t a = header_size >= 56 ? LoadLE32(bytes, 52) : 0;
+    std::uint32_t a = header_size >= 56 ? LoadLE32(head, 52) : 0;
     if (header_size < 56 && bpp == 32 && ((r | g | b) & 0xFF000000u) == 0) a = 0xFF000000u;
     f.channels = {MakeChannel(r), MakeChannel(g), MakeChannel(b), MakeChannel(a)};
   } else if (bpp == 16) {
@@ -97,113 +116,209 @@ std::optional<DibFormat> ParseDibHeader(ByteSpan bytes, bool icon) {
   }
 
   const std::uint32_t entries = colors_used != 0 ? colors_used : bpp <= 8 ? (1u << bpp) : 0;
-  if (!Fits(bytes.size(), table_at, std::uint64_t(entries) * 4)) return std::nullopt;
+  const std::size_t entry_size = core ? 3 : 4;
+  if (!Fits(head.size(), table_at, std::uint64_t(entries) * entry_size)) return std::nullopt;
   if (bpp <= 8) {
     f.table.resize(entries);
-    for (std::uint32_t i = 0; i < entries; ++i) f.table[i] = LoadLE32(bytes, table_at + 4 * i) & 0xFFFFFFu;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+      const std::size_t at = table_at + entry_size * i;
+      f.table[i] = Color(head[at], head[at + 1], head[at + 2]);
+    }
   }
-  f.pixels_at = table_at + std::size_t(entries) * 4;
+  f.pixels_at = table_at + std::size_t(entries) * entry_size;
   return f;
 }
 
-void PutColor(std::uint8_t* out, std::uint32_t rgb, std::uint8_t alpha) {
-  out[0] = static_cast<std::uint8_t>(rgb);
-  out[1] = static_cast<std::uint8_t>(rgb >> 8);
-  out[2] = static_cast<std::uint8_t>(rgb >> 16);
-  out[3] = alpha;
+SourcePixel IndexColor(const DibFormat& f, unsigned index) {
+  return index < f.table.size() ? f.table[index] : SourcePixel{};
 }
 
-void DecodeRow(const DibFormat& f, const std::uint8_t* row, std::uint8_t* out) {
-  for (int x = 0; x < f.width; ++x, out += 4) {
-    if (f.bpp <= 8) {
-      const int bit = x * f.bpp;
-      const unsigned index = (row[bit / 8] >> (8 - f.bpp - bit % 8)) & ((1u << f.bpp) - 1);
-      PutColor(out, index < f.table.size() ? f.table[index] : 0, 0);
-    } else if (f.bpp == 24) {
-      const std::uint8_t* p = row + 3 * x;
-      PutColor(out, std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16), 0);
-    } else {
-      const std::uint8_t* p = row + (f.bpp / 8) * x;
-      std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
-      if (f.bpp == 32) v |= (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-      out[0] = Take(f.channels[2], v);
-      out[1] = Take(f.channels[1], v);
-      out[2] = Take(f.channels[0], v);
-      out[3] = Take(f.channels[3], v);
+SourcePixel PixelAt(const DibFormat& f, const std::uint8_t* row, int x) {
+  if (f.bpp <= 8) {
+    const int bit = x * f.bpp;
+    return IndexColor(f, (row[bit / 8] >> (8 - f.bpp - bit % 8)) & ((1u << f.bpp) - 1));
+  }
+  if (f.bpp == 24) {
+    const std::uint8_t* p = row + 3 * x;
+    return Color(p[0], p[1], p[2]);
+  }
+  const std::uint8_t* p = row + (f.bpp / 8) * x;
+  std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
+  if (f.bpp == 32) v |= (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+  return {{Take(f.channels[2], v), Take(f.channels[1], v), Take(f.channels[0], v), Take(f.channels[3], v)}, 0};
+}
+
+int ImageRow(const DibFormat& f, int stored) { return f.top_down ? stored : f.height - 1 - stored; }
+
+// Uncompressed colour rows at `at`, with the AND rows of an icon at `mask_at` (bottom row first, one
+// bit a pixel, most significant bit first), a chunk of rows at a time.
+bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optional<std::uint64_t> mask_at, Scaler& out) {
+  const std::uint64_t stride = Stride(f.width, f.bpp);
+  const std::uint64_t mask_stride = mask_at ? Stride(f.width, 1) : 0;
+  const int chunk = int(std::clamp<std::uint64_t>(kChunkBytes / (stride + mask_stride), 1, std::uint64_t(f.height)));
+  std::vector<std::uint8_t> rows(std::size_t(stride) * std::size_t(chunk));
+  std::vector<std::uint8_t> masks(std::size_t(mask_stride) * std::size_t(chunk));
+  for (int first = 0; first < f.height; first += chunk) {
+    const int count = std::min(chunk, f.height - first);
+    if (!reader.Read(at + std::uint64_t(first) * stride, std::span(rows).first(std::size_t(stride) * std::size_t(count))))
+      return false;
+    if (mask_at && !reader.Read(*mask_at + std::uint64_t(first) * mask_stride,
+                                std::span(masks).first(std::size_t(mask_stride) * std::size_t(count))))
+      return false;
+    for (int r = 0; r < count; ++r) {
+      const std::uint8_t* row = rows.data() + std::size_t(r) * stride;
+      const std::uint8_t* mask = masks.data() + std::size_t(r) * mask_stride;
+      for (int x = 0; x < f.width; ++x) {
+        SourcePixel p = PixelAt(f, row, x);
+        if (mask_at && ((mask[x / 8] >> (7 - x % 8)) & 1)) p.mask = 255;
+        out.Pixel(x, p);
+      }
+      const int y = ImageRow(f, first + r);
+      out.EndRows(y, y + 1);
     }
   }
+  return true;
 }
 
-// `rows` holds at least Stride(width, bpp) * height bytes.
-Image DecodeColorRows(const DibFormat& f, ByteSpan rows) {
-  Image image;
-  image.width = f.width;
-  image.height = f.height;
-  const std::size_t pixels = std::size_t(f.width) * std::size_t(f.height);
-  image.bgra.resize(pixels * 4);
-  image.mask.assign(pixels, 0);
-  const std::size_t stride = Stride(f.width, f.bpp);
-  for (int y = 0; y < f.height; ++y) {
-    const std::size_t stored = std::size_t(f.top_down ? y : f.height - 1 - y);
-    DecodeRow(f, rows.data() + stored * stride, image.bgra.data() + std::size_t(y) * f.width * 4);
+// Bytes of a reader one at a time, through a buffer.
+class ByteStream {
+ public:
+  ByteStream(Reader& reader, std::uint64_t at, std::uint64_t length) : reader_(reader), at_(at), end_(at + length) {}
+  bool Next(std::uint8_t& out) {
+    if (pos_ == buffer_.size()) {
+      const std::uint64_t left = end_ - at_;
+      if (left == 0) return false;
+      buffer_.resize(std::size_t(std::min(left, kChunkBytes)));
+      if (!reader_.Read(at_, buffer_)) return false;
+      at_ += buffer_.size();
+      pos_ = 0;
+    }
+    out = buffer_[pos_++];
+    return true;
   }
-  return image;
-}
 
-bool AnyAlpha(const Image& image) {
-  for (std::size_t i = 3; i < image.bgra.size(); i += 4)
-    if (image.bgra[i]) return true;
-  return false;
-}
+ private:
+  Reader& reader_;
+  std::uint64_t at_, end_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t pos_ = 0;
+};
 
-void ClearAlpha(Image& image) {
-  for (std::size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 0;
-}
+// RLE8 and RLE4 data: runs of one index (two alternating ones in RLE4), absolute runs padded to
+// 16 bits, end of line, delta and end of picture. Runs are cut at the picture's edge; pixels the
+// data skips or never reaches take index 0. Data that ends early ends the picture. The work is
+// linear in the data and the picture's height: a run or a gap costs the same whatever its length.
+void ReadRunLength(ByteStream& in, const DibFormat& f, Scaler& out) {
+  const bool rle4 = f.compression == kRle4;
+  const SourcePixel blank = IndexColor(f, 0);
+  int row = 0, x = 0, filled = 0;  // `row` counts stored rows; [0, filled) of it are given
+  const auto fill_to = [&](int to) {
+    to = std::min(to, f.width);
+    if (to > filled) out.Span(filled, to, blank);
+    filled = std::max(filled, to);
+  };
+  // Ends the current row and leaves `skipped` blank rows after it.
+  const auto next_row = [&](int skipped) {
+    fill_to(f.width);
+    const int y = ImageRow(f, row);
+    out.EndRows(y, y + 1);
+    const int first = row + 1, last = std::min(row + 1 + skipped, f.height);
+    if (first < last) {
+      out.Span(0, f.width, blank);
+      f.top_down ? out.EndRows(first, last) : out.EndRows(f.height - last, f.height - first);
+    }
+    row = last;
+    filled = 0;
+  };
+  const auto put = [&](unsigned index) {
+    if (x < f.width) {
+      fill_to(x);
+      out.Pixel(x, IndexColor(f, index));
+      filled = x + 1;
+    }
+    ++x;
+  };
 
-// AND rows are stored bottom row first, one bit a pixel, most significant bit first.
-void MaskFromRows(Image& image, ByteSpan rows) {
-  const std::size_t stride = Stride(image.width, 1);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint8_t* row = rows.data() + std::size_t(image.height - 1 - y) * stride;
-    for (int x = 0; x < image.width; ++x)
-      image.mask[std::size_t(y) * image.width + x] = (row[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+  std::uint8_t count = 0, value = 0;
+  while (row < f.height && in.Next(count) && in.Next(value)) {
+    if (count > 0) {
+      const unsigned first = rle4 ? value >> 4 : value, second = rle4 ? value & 0x0F : value;
+      if (first == second) {
+        fill_to(x);
+        const int end = std::min(x + count, f.width);
+        if (x < end) out.Span(x, end, IndexColor(f, first));
+        filled = std::max(filled, end);
+        x += count;
+      } else {
+        for (int i = 0; i < count; ++i) put(i % 2 ? second : first);
+      }
+    } else if (value == 0) {
+      next_row(0);
+      x = 0;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      std::uint8_t dx = 0, dy = 0;
+      if (!in.Next(dx) || !in.Next(dy)) break;
+      if (dy > 0) next_row(dy - 1);
+      x += dx;
+    } else {
+      const int bytes = rle4 ? (value + 1) / 2 : value;
+      std::uint8_t b = 0;
+      for (int i = 0; i < bytes; ++i) {
+        if (!in.Next(b)) break;
+        if (rle4) {
+          put(b >> 4);
+          if (2 * i + 1 < value) put(b & 0x0F);
+        } else {
+          put(b);
+        }
+      }
+      if (bytes % 2 && !in.Next(b)) break;
+    }
+    x = std::min(x, f.width);
   }
+  if (row < f.height) next_row(f.height);
 }
 
 }  // namespace
 
-std::optional<Image> DecodeIconImage(ByteSpan bytes) {
-  if (bytes.size() >= kPngSignatureSize && std::equal(kPngSignature, kPngSignature + kPngSignatureSize, bytes.begin()))
-    return DecodePng(bytes);
-  const auto format = ParseDibHeader(bytes, true);
+std::optional<Image> DecodeIconImage(Reader& reader, int width, int height) {
+  const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kHeadLimit), kHeadLimit);
+  if (!head) return std::nullopt;
+  if (IsPng(*head)) return DecodePngImage(reader, width, height);
+  const auto format = ParseDibHeader(*head, true);
   if (!format) return std::nullopt;
   const std::uint64_t color_size = Stride(format->width, format->bpp) * std::uint64_t(format->height);
   const std::uint64_t mask_size = Stride(format->width, 1) * std::uint64_t(format->height);
-  if (!Fits(bytes.size(), format->pixels_at, color_size + mask_size)) return std::nullopt;
-  Image image = DecodeColorRows(*format, bytes.subspan(format->pixels_at, color_size));
+  if (!Fits(reader.Size(), format->pixels_at, color_size + mask_size)) return std::nullopt;
+  Scaler scaler(format->width, format->height, width, height);
+  if (!ReadRows(reader, *format, format->pixels_at, format->pixels_at + color_size, scaler)) return std::nullopt;
   // An image with alpha is blended where it is drawn; its own AND mask still says which pixels a
   // drawing with the mask, or a file of fewer colours, leaves transparent.
-  image.alpha = format->bpp == 32 && AnyAlpha(image);
-  if (!image.alpha) ClearAlpha(image);
-  MaskFromRows(image, bytes.subspan(format->pixels_at + color_size, mask_size));
-  return image;
+  return scaler.Finish(format->bpp == 32 && scaler.AnyAlpha());
 }
 
-std::optional<Image> DecodeBitmapFile(Reader& reader) {
+std::optional<Image> DecodeBitmapFile(Reader& reader, int width, int height) {
   constexpr std::uint64_t kFileHeader = 14;
-  // The largest header, its masks and a full table.
-  constexpr std::uint64_t kHeadLimit = kFileHeader + 124 + 12 + 256 * 4;
-  const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kHeadLimit), kHeadLimit);
-  if (!head || head->size() < kFileHeader + 40 || (*head)[0] != 'B' || (*head)[1] != 'M') return std::nullopt;
+  const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kFileHeader + kHeadLimit), kFileHeader + kHeadLimit);
+  if (!head || head->size() < kFileHeader + kCoreHeaderSize || (*head)[0] != 'B' || (*head)[1] != 'M')
+    return std::nullopt;
   const std::uint32_t pixels_at = LoadLE32(*head, 10);
   const auto format = ParseDibHeader(ByteSpan(*head).subspan(kFileHeader), false);
-  if (!format || pixels_at < kFileHeader + LoadLE32(*head, kFileHeader)) return std::nullopt;
-  const std::uint64_t size = Stride(format->width, format->bpp) * std::uint64_t(format->height);
-  const auto rows = ReadBlock(reader, pixels_at, size, size);
-  if (!rows) return std::nullopt;
-  Image image = DecodeColorRows(*format, *rows);
-  ClearAlpha(image);
-  return image;
+  if (!format || pixels_at < kFileHeader + LoadLE32(*head, kFileHeader) || pixels_at > reader.Size())
+    return std::nullopt;
+  Scaler scaler(format->width, format->height, width, height);
+  if (format->compression == kRle8 || format->compression == kRle4) {
+    const std::uint64_t left = reader.Size() - pixels_at;
+    ByteStream in(reader, pixels_at, format->image_size != 0 ? std::min<std::uint64_t>(format->image_size, left) : left);
+    ReadRunLength(in, *format, scaler);
+  } else {
+    const std::uint64_t size = Stride(format->width, format->bpp) * std::uint64_t(format->height);
+    if (!Fits(reader.Size(), pixels_at, size) || !ReadRows(reader, *format, pixels_at, std::nullopt, scaler))
+      return std::nullopt;
+  }
+  return scaler.Finish(false);
 }
 
 }  // namespace extract::detail

@@ -11,10 +11,12 @@ namespace {
 constexpr std::uint64_t kDosHeaderSize = 64;
 constexpr std::size_t kDosNewHeaderField = 0x3C;
 
-std::optional<Image> AtIconSize(std::optional<Image> image) {
-  if (image && (image->width != IconWidth() || image->height != IconHeight()))
-    image = Scale(*image, IconWidth(), IconHeight());
-  return image;
+// The image at [offset, offset + size) of the file, at the icon size; refused when it is not wholly
+// inside the file.
+std::optional<Image> DecodeImageAt(Reader& reader, std::uint64_t offset, std::uint64_t size) {
+  if (!Fits(reader.Size(), offset, size)) return std::nullopt;
+  WindowReader image(reader, offset, size);
+  return DecodeIconImage(image, IconWidth(), IconHeight());
 }
 
 std::optional<Image> ReadIcoFile(Reader& reader, std::size_t count) {
@@ -24,14 +26,12 @@ std::optional<Image> ReadIcoFile(Reader& reader, std::size_t count) {
   const std::vector<DirectoryEntry> entries = ParseIcoDirectory(*directory);
   if (entries.empty()) return std::nullopt;
   const DirectoryEntry& chosen = entries[ChooseEntry(entries, IconWidth(), IconHeight())];
-  const auto bytes = ReadBlock(reader, chosen.offset, chosen.size, kMaxImageSize);
-  if (!bytes) return std::nullopt;
-  return DecodeIconImage(*bytes);
+  return DecodeImageAt(reader, chosen.offset, chosen.size);
 }
 
 Index Single(std::optional<Image> image) {
   Index index;
-  index.single = AtIconSize(std::move(image));
+  index.single = std::move(image);
   return index;
 }
 
@@ -65,7 +65,7 @@ Index Parse(Reader& reader) {
     return index ? std::move(*index) : Index{};
   }
   if (const std::size_t count = DirectoryCount(*head); count != 0) return Single(ReadIcoFile(reader, count));
-  if ((*head)[0] == 'B' && (*head)[1] == 'M') return Single(DecodeBitmapFile(reader));
+  if ((*head)[0] == 'B' && (*head)[1] == 'M') return Single(DecodeBitmapFile(reader, IconWidth(), IconHeight()));
   return {};
 }
 
@@ -80,9 +80,7 @@ gdi::HICON MakeIconAt(const Index& index, Reader& reader, std::size_t i, gdi::HI
   const DirectoryEntry& chosen = entries[ChooseEntry(entries, IconWidth(), IconHeight())];
   const Index::IconImage* image = FindImage(index, chosen.id, group.language);
   if (!image) return {};
-  const auto bytes = ReadBlock(reader, image->data.offset, image->data.size, kMaxImageSize);
-  if (!bytes) return {};
-  const auto decoded = DecodeIconImage(*bytes);
+  const auto decoded = DecodeImageAt(reader, image->data.offset, image->data.size);
   return decoded ? MakeIcon(*decoded, instance) : gdi::HICON{};
 }
 

@@ -1,26 +1,31 @@
-// PNG icon images through libpng. libpng leaves a failing call by longjmp, so the frames that call
-// setjmp hold nothing with a destructor; the owners live in the caller's frame, outside the jump.
+// PNG icon images through libpng, read row by row into the scaler. libpng leaves a failing call by
+// longjmp, so the frames that call setjmp hold nothing with a destructor; the owners live in the
+// caller's frame, outside the jump.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/extract/image.h"
+#include "platform/extract/scaler.h"
 
-namespace extract::detail {
+namespace extract {
+namespace detail {
 namespace {
 
 // Ancillary chunks and their decompressed text stay small; the image itself is bounded by the limits.
 constexpr png_alloc_size_t kChunkMemoryLimit = 1 << 20;
 constexpr png_uint_32 kChunkCountLimit = 128;
-
+constexpr std::size_t kSignatureSize = 8;
 // After the last row libpng inflates whatever compressed data follows, which a hostile file makes
 // a gigabyte long. A sound file has only the end of its stream and a checksum left by then.
 constexpr std::size_t kReadAfterRows = 4096;
+constexpr std::uint8_t kSignature[kSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 struct Input {
-  ByteSpan bytes;
-  std::size_t at = 0;
+  Reader* reader = nullptr;
+  std::uint64_t at = 0;
   png_uint_32 rows = 0;  // the image's height once its rows are being read
   std::size_t after_rows = kReadAfterRows;
   bool rows_complete = false;  // reading stopped after every row had been read
@@ -42,8 +47,7 @@ void OnRead(png_structp png, png_bytep out, png_size_t length) {
     }
     input->after_rows -= length;
   }
-  if (!Fits(input->bytes.size(), input->at, length)) png_error(png, "truncated");
-  std::memcpy(out, input->bytes.data() + input->at, length);
+  if (!input->reader->Read(input->at, std::span(out, length))) png_error(png, "truncated");
   input->at += length;
 }
 
@@ -64,8 +68,10 @@ class ReadStruct {
   png_infop info_ = nullptr;
 };
 
-// Reads the header and asks for 8-bit blue, green, red, alpha rows whatever the colour type.
-bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* width, png_uint_32* height) {
+// Reads the header and asks for 8-bit blue, green, red, alpha rows whatever the colour type. An
+// interlaced image's passes are read as they are stored, each pixel put in its place by us, so
+// that no whole image is ever held.
+bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* width, png_uint_32* height, bool* interlaced) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_set_chunk_malloc_max(png, kChunkMemoryLimit);
@@ -80,43 +86,77 @@ bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* widt
   if (!(color_type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // only where no alpha is stored
   png_set_bgr(png);
-  png_set_interlace_handling(png);
   png_read_update_info(png, info);
   *width = png_get_image_width(png, info);
   *height = png_get_image_height(png, info);
+  *interlaced = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7;
   return png_get_rowbytes(png, info) == std::size_t(*width) * 4;
 }
 
-bool ReadRows(png_structp png, Input* input, png_uint_32 height, png_bytepp rows) {
-  input->rows = height;
+// A row of `count` pixels whose pixel i lies at column first + i * step of image row y.
+void AddRow(Scaler& out, const png_byte* row, png_uint_32 count, png_uint_32 first, png_uint_32 step, int y) {
+  for (png_uint_32 i = 0; i < count; ++i, row += 4) {
+    // A PNG has no mask of its own: a pixel more transparent than not is masked.
+    out.Pixel(int(first + i * step), SourcePixel{{row[0], row[1], row[2], row[3]}, std::uint8_t(row[3] < 128 ? 255 : 0)});
+  }
+  out.EndRows(y, y + 1);
+}
+
+// `row` holds a row of the whole width.
+bool ReadRows(png_structp png, Input* input, png_bytep row, bool interlaced, Scaler* out) {
+  input->rows = png_uint_32(out->SourceHeight());
   if (setjmp(png_jmpbuf(png))) return input->rows_complete;
-  png_read_image(png, rows);
+  const png_uint_32 width = png_uint_32(out->SourceWidth()), height = png_uint_32(out->SourceHeight());
+  if (!interlaced) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_read_row(png, row, nullptr);
+      AddRow(*out, row, width, 0, 1, int(y));
+    }
+    return true;
+  }
+  // libpng skips the passes an image is too small to have pixels in.
+  for (int pass = 0; pass < 7; ++pass) {
+    const png_uint_32 columns = PNG_PASS_COLS(width, pass), rows = PNG_PASS_ROWS(height, pass);
+    if (columns == 0 || rows == 0) continue;
+    for (png_uint_32 r = 0; r < rows; ++r) {
+      png_read_row(png, row, nullptr);
+      AddRow(*out, row, columns, PNG_COL_FROM_PASS_COL(0, pass), png_uint_32(1) << PNG_PASS_COL_SHIFT(pass),
+             int(PNG_ROW_FROM_PASS_ROW(r, pass)));
+    }
+  }
   return true;
 }
 
 }  // namespace
 
-std::optional<Image> DecodePng(ByteSpan bytes) {
+std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return std::nullopt;
   ReadStruct read;
   if (!read.png() || !read.info()) return std::nullopt;
-  Input input{bytes};
-  png_uint_32 width = 0, height = 0;
-  if (!ReadHeader(read.png(), read.info(), &input, &width, &height)) return std::nullopt;
-  if (width == 0 || height == 0 || width > png_uint_32(kMaxImageSide) || height > png_uint_32(kMaxImageSide))
+  Input input{&reader};
+  png_uint_32 from_width = 0, from_height = 0;
+  bool interlaced = false;
+  if (!ReadHeader(read.png(), read.info(), &input, &from_width, &from_height, &interlaced)) return std::nullopt;
+  if (from_width == 0 || from_height == 0 || from_width > png_uint_32(kMaxImageSide) ||
+      from_height > png_uint_32(kMaxImageSide))
     return std::nullopt;
 
-  Image image;
-  image.width = int(width);
-  image.height = int(height);
-  image.alpha = true;
-  image.bgra.resize(std::size_t(width) * height * 4);
-  std::vector<png_bytep> rows(height);
-  for (png_uint_32 y = 0; y < height; ++y) rows[y] = image.bgra.data() + std::size_t(y) * width * 4;
-  if (!ReadRows(read.png(), &input, height, rows.data())) return std::nullopt;
-  image.mask.resize(std::size_t(width) * height);
-  // A PNG has no mask of its own: a pixel more transparent than not is masked.
-  for (std::size_t i = 0; i < image.mask.size(); ++i) image.mask[i] = image.bgra[4 * i + 3] < 128 ? 255 : 0;
-  return image;
+  Scaler scaler(int(from_width), int(from_height), width, height);
+  std::vector<png_byte> row(std::size_t(from_width) * 4);
+  if (!ReadRows(read.png(), &input, row.data(), interlaced, &scaler)) return std::nullopt;
+  return scaler.Finish(true);
 }
 
-}  // namespace extract::detail
+}  // namespace detail
+
+bool IsPng(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= detail::kSignatureSize &&
+         std::equal(detail::kSignature, detail::kSignature + detail::kSignatureSize, bytes.begin());
+}
+
+std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes, int width, int height) {
+  detail::MemoryReader reader(bytes);
+  return detail::DecodePngImage(reader, width, height);
+}
+
+}  // namespace extract

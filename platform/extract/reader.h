@@ -55,6 +55,22 @@ class FileReader final : public Reader {
   std::uint64_t size_;
 };
 
+// Bytes [offset, offset + size) of another reader, read as a whole of their own; the caller has
+// checked that they lie inside it.
+class WindowReader final : public Reader {
+ public:
+  WindowReader(Reader& inner, std::uint64_t offset, std::uint64_t size) : inner_(inner), offset_(offset), size_(size) {}
+  std::uint64_t Size() const override { return size_; }
+
+ private:
+  bool ReadInside(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    return inner_.Read(offset_ + offset, out);
+  }
+  Reader& inner_;
+  std::uint64_t offset_;
+  std::uint64_t size_;
+};
+
 // Serves the many small reads of a directory walk from a few cached pages of the underlying reader;
 // a walk reads several tables at once (names, languages, data entries), so one window would thrash.
 class BufferedReader final : public Reader {

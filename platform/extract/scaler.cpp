@@ -1,0 +1,124 @@
+#include "platform/extract/scaler.h"
+
+#include <algorithm>
+
+namespace extract::detail {
+namespace {
+
+// Source pixels [a, b) of an axis of `from` pixels onto one of `to`: calls `use(target, weight)`
+// for every target they reach. Shrinking, measured in units of 1/(from * to) of the axis, target i
+// covers [i * from, (i + 1) * from) and source j covers [j * to, (j + 1) * to): the weight is their
+// overlap, and every target's weights add up to `from`. Growing, target i takes source
+// i * from / to with weight 1.
+template <class Use>
+void Spread(std::int64_t from, std::int64_t to, std::int64_t a, std::int64_t b, Use use) {
+  if (a >= b) return;
+  if (from > to) {
+    const std::int64_t low = a * to, high = b * to;
+    for (std::int64_t i = low / from; i * from < high; ++i)
+      use(int(i), std::uint64_t(std::min(high, (i + 1) * from) - std::max(low, i * from)));
+  } else {
+    for (std::int64_t i = (a * to + from - 1) / from, end = (b * to + from - 1) / from; i < end; ++i) use(int(i), 1);
+  }
+}
+
+std::uint8_t Divide(std::uint64_t sum, std::uint64_t by) { return by ? std::uint8_t((sum + by / 2) / by) : 0; }
+
+}  // namespace
+
+void Scaler::Sums::Add(const Sums& s, std::uint64_t w) {
+  weight += s.weight * w;
+  for (int c = 0; c < 3; ++c) {
+    color[c] += s.color[c] * w;
+    color_by_alpha[c] += s.color_by_alpha[c] * w;
+  }
+  alpha += s.alpha * w;
+  mask += s.mask * w;
+}
+
+void Scaler::Sums::Add(const SourcePixel& p, std::uint64_t w) {
+  weight += w;
+  for (int c = 0; c < 3; ++c) {
+    color[c] += w * p.bgra[c];
+    color_by_alpha[c] += w * p.bgra[3] * p.bgra[c];
+  }
+  alpha += w * p.bgra[3];
+  mask += w * p.mask;
+}
+
+Scaler::Scaler(int from_width, int from_height, int to_width, int to_height)
+    : from_width_(from_width),
+      from_height_(from_height),
+      to_width_(to_width),
+      to_height_(to_height),
+      row_(std::size_t(to_width)),
+      target_(std::size_t(to_width) * std::size_t(to_height)) {
+  if (from_width > to_width) {
+    // A shrinking source pixel is narrower than a target pixel, so it reaches two at most.
+    columns_.resize(std::size_t(from_width));
+    for (int x = 0; x < from_width; ++x) {
+      Tap& tap = columns_[std::size_t(x)];
+      tap.first = -1;
+      Spread(from_width, to_width, x, x + 1, [&](int i, std::uint64_t w) {
+        if (tap.first < 0) {
+          tap.first = i;
+          tap.weight = std::uint32_t(w);
+        } else {
+          tap.next = std::uint32_t(w);
+        }
+      });
+    }
+  }
+}
+
+void Scaler::Pixel(int x, const SourcePixel& p) {
+  if (x < 0 || x >= from_width_) return;
+  if (columns_.empty()) return Span(x, x + 1, p);
+  const Tap& tap = columns_[std::size_t(x)];
+  row_[std::size_t(tap.first)].Add(p, tap.weight);
+  if (tap.next) row_[std::size_t(tap.first) + 1].Add(p, tap.next);
+  any_alpha_ |= p.bgra[3] != 0;
+  row_empty_ = false;
+}
+
+void Scaler::Span(int x0, int x1, const SourcePixel& p) {
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, from_width_);
+  if (x0 >= x1) return;
+  Spread(from_width_, to_width_, x0, x1, [&](int i, std::uint64_t w) { row_[std::size_t(i)].Add(p, w); });
+  any_alpha_ |= p.bgra[3] != 0;
+  row_empty_ = false;
+}
+
+void Scaler::EndRows(int y0, int y1) {
+  if (row_empty_) return;
+  y0 = std::max(y0, 0);
+  y1 = std::min(y1, from_height_);
+  Spread(from_height_, to_height_, y0, y1, [&](int i, std::uint64_t w) {
+    Sums* out = target_.data() + std::size_t(i) * std::size_t(to_width_);
+    for (int c = 0; c < to_width_; ++c) out[c].Add(row_[std::size_t(c)], w);
+  });
+  std::fill(row_.begin(), row_.end(), Sums{});
+  row_empty_ = true;
+}
+
+Image Scaler::Finish(bool alpha) const {
+  Image out;
+  out.width = to_width_;
+  out.height = to_height_;
+  out.alpha = alpha;
+  out.bgra.resize(target_.size() * 4);
+  out.mask.resize(target_.size());
+  for (std::size_t at = 0; at < target_.size(); ++at) {
+    const Sums& s = target_[at];
+    std::uint8_t* p = out.bgra.data() + 4 * at;
+    const bool by_alpha = alpha && s.alpha != 0;
+    for (int c = 0; c < 3; ++c) p[c] = by_alpha ? Divide(s.color_by_alpha[c], s.alpha) : Divide(s.color[c], s.weight);
+    p[3] = alpha ? Divide(s.alpha, s.weight) : 0;
+    // What no source pixel reached stays transparent.
+    out.mask[at] = s.weight == 0 || Divide(s.mask, s.weight) >= 128 ? 255 : 0;
+  }
+  return out;
+}
+
+}  // namespace extract::detail

@@ -1,0 +1,71 @@
+// Scaling a picture to the icon size while its rows are read: memory for the target and one source
+// row, never for the whole picture, and time linear in the source.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/extract/image.h"
+
+namespace extract::detail {
+
+// One source pixel: blue, green, red, alpha, and its mask (255 transparent, 0 opaque).
+struct SourcePixel {
+  std::array<std::uint8_t, 4> bgra{};
+  std::uint8_t mask = 0;
+};
+
+// Each axis on its own: pixel replication where it grows, area averaging where it shrinks. A source
+// row is first reduced across to the target width, then added into the target rows it covers, so
+// rows may come in any order (bottom-up files, interlaced passes) and a row may be given in pieces.
+// Colours are also summed weighted by alpha, so that the colour of transparent pixels does not
+// bleed into their opaque neighbours of an image that is drawn blended.
+class Scaler {
+ public:
+  // Sides from 1 up; the caller has checked them.
+  Scaler(int from_width, int from_height, int to_width, int to_height);
+
+  int SourceWidth() const { return from_width_; }
+  int SourceHeight() const { return from_height_; }
+
+  // Pixels of the source row being built: [x, x + 1), or [x0, x1) all alike. Pixels of a row that
+  // are never given count for nothing, as though outside the picture.
+  void Pixel(int x, const SourcePixel& p);
+  void Span(int x0, int x1, const SourcePixel& p);
+  // Ends the row being built as source rows [y0, y1) (several rows alike: runs and gaps of
+  // compressed pictures) and starts the next one.
+  void EndRows(int y0, int y1);
+
+  // Whether any pixel given had a non-zero alpha.
+  bool AnyAlpha() const { return any_alpha_; }
+  // The target. With `alpha`, colours are weighted by alpha and the alpha kept; otherwise alpha is 0.
+  Image Finish(bool alpha) const;
+
+ private:
+  struct Sums {
+    std::uint64_t weight = 0;
+    std::array<std::uint64_t, 3> color{};
+    std::array<std::uint64_t, 3> color_by_alpha{};
+    std::uint64_t alpha = 0;
+    std::uint64_t mask = 0;
+    void Add(const Sums& s, std::uint64_t w);
+    void Add(const SourcePixel& p, std::uint64_t w);
+  };
+  // Where a shrinking axis takes one source pixel: target `first` with `weight`, the next target
+  // with `next` (0 when the pixel lies inside one target).
+  struct Tap {
+    int first = 0;
+    std::uint32_t weight = 0;
+    std::uint32_t next = 0;
+  };
+
+  int from_width_, from_height_, to_width_, to_height_;
+  std::vector<Tap> columns_;  // of a shrinking width, one a source column
+  std::vector<Sums> row_;  // the row being built, across the target width
+  bool row_empty_ = true;
+  std::vector<Sums> target_;
+  bool any_alpha_ = false;
+};
+
+}  // namespace extract::detail
