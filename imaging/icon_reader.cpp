@@ -1,6 +1,7 @@
 #include "imaging/icon_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/byte_order.h"
 #include "imaging/dib.h"
 #include "imaging/exception.h"
+#include "platform/extract/picture.h"
 #include "platform/gdi/gdi.h"
 
 namespace imaging {
@@ -43,15 +45,85 @@ bool IsSupportedBitCount(int bits) {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(text::kIconInvalid); }
 
+// Where the parts of a bitmap entry lie, from its header.
+struct EntryLayout {
+  gdi::LONG rows = 0;
+  int table_entries = 0;
+  std::int64_t color_start = 0;
+  std::int64_t color_bytes = 0;
+  std::int64_t mask_bytes = 0;
+  std::int64_t length = 0;  // header, table, colour and mask rows
+};
+
+EntryLayout LayoutOf(std::span<const std::uint8_t> data) {
+  if (data.size() < gdi::kInfoHeaderSize) Invalid();
+  const gdi::BITMAPINFOHEADER header = LoadInfoHeader(data);
+  // The height counts colour and mask rows.
+  const std::uint32_t rows = static_cast<std::uint32_t>(header.biHeight) >> 1;
+  if (header.biSize != gdi::kInfoHeaderSize || header.biWidth < 1 || header.biWidth > kMaxDimension || rows < 1 ||
+      rows > static_cast<std::uint32_t>(kMaxDimension) || !IsSupportedBitCount(header.biBitCount)) {
+    Invalid();
+  }
+  EntryLayout layout;
+  layout.rows = static_cast<gdi::LONG>(rows);
+  // A colour count below the full table means that many entries, as the platform's loader reads them.
+  const int full = TableColorCount(header.biBitCount);
+  layout.table_entries = header.biClrUsed != 0 && header.biClrUsed < static_cast<gdi::DWORD>(full)
+                             ? static_cast<int>(header.biClrUsed)
+                             : full;
+  layout.color_bytes = ScanlineBytes(header.biWidth, header.biBitCount, 32) * layout.rows;
+  layout.mask_bytes = ScanlineBytes(header.biWidth, 1, 32) * layout.rows;
+  layout.color_start = gdi::kInfoHeaderSize + 4 * std::int64_t{layout.table_entries};
+  layout.length = layout.color_start + layout.color_bytes + layout.mask_bytes;
+  return layout;
+}
+
+// A PNG entry as the bitmap entry it stands for: a 32-bit image with alpha and its mask, at `size`.
+std::vector<std::uint8_t> BitmapEntryOfPng(std::span<const std::uint8_t> png, TSize size) {
+  const auto picture = extract::DecodePng(png, size.width, size.height);
+  if (!picture) Invalid();
+  gdi::BITMAPINFOHEADER header{};
+  header.biSize = gdi::kInfoHeaderSize;
+  header.biWidth = size.width;
+  header.biHeight = 2 * size.height;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  std::vector<std::uint8_t> out;
+  AppendInfoHeader(out, header);
+  // Rows bottom row first; a pixel with no alpha shows nothing, even where the mask is used.
+  for (int y = size.height - 1; y >= 0; --y) {
+    for (int x = 0; x < size.width; ++x) {
+      const std::uint8_t* p = picture->bgra.data() + 4 * (static_cast<std::size_t>(y) * size.width + x);
+      if (p[3] == 0) {
+        out.insert(out.end(), {0, 0, 0, 0});
+      } else {
+        out.insert(out.end(), p, p + 4);
+      }
+    }
+  }
+  const std::size_t mask_row = static_cast<std::size_t>(ScanlineBytes(size.width, 1, 32));
+  for (int y = size.height - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(mask_row, 0);
+    for (int x = 0; x < size.width; ++x) {
+      if (picture->mask[static_cast<std::size_t>(y) * size.width + x])
+        row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
 }  // namespace
 
 std::int32_t ColorRank(std::uint16_t color_word) { return color_word == 0 ? kMaxColors : color_word; }
 
+int EntrySide(std::uint8_t stored) { return stored == 0 ? kMaxDimension : stored; }
+
 bool IsCloserSize(const IconDirEntry& current, const IconDirEntry& candidate, TSize target) {
-  const int dx_candidate = candidate.width - target.width;
-  const int dx_current = current.width - target.width;
-  const int dy_candidate = candidate.height - target.height;
-  const int dy_current = current.height - target.height;
+  const int dx_candidate = EntrySide(candidate.width) - target.width;
+  const int dx_current = EntrySide(current.width) - target.width;
+  const int dy_candidate = EntrySide(candidate.height) - target.height;
+  const int dy_current = EntrySide(current.height) - target.height;
   return std::abs(dx_candidate) <= std::abs(dx_current) && (dx_candidate <= 0 || dx_candidate <= dx_current) &&
          std::abs(dy_candidate) <= std::abs(dy_current) && (dy_candidate <= 0 || dy_candidate <= dy_current);
 }
@@ -82,22 +154,16 @@ OwnedBitmap CopyToSize(gdi::HBITMAP bitmap, TSize size, bool monochrome) {
 }
 
 IconBitmaps SplitIconDib(std::span<const std::uint8_t> data, TSize target) {
-  if (data.size() < gdi::kInfoHeaderSize) Invalid();
+  const EntryLayout layout = LayoutOf(data);
+  if (layout.length > static_cast<std::int64_t>(data.size())) Invalid();
   gdi::BITMAPINFO info{};
   gdi::BITMAPINFOHEADER& header = info.bmiHeader;
   header = LoadInfoHeader(data);
-  // The height counts colour and mask rows.
-  const std::uint32_t rows = static_cast<std::uint32_t>(header.biHeight) >> 1;
-  if (header.biSize != gdi::kInfoHeaderSize || header.biWidth < 1 || header.biWidth > kMaxDimension || rows < 1 ||
-      rows > static_cast<std::uint32_t>(kMaxDimension) || !IsSupportedBitCount(header.biBitCount)) {
-    Invalid();
-  }
-  header.biHeight = static_cast<gdi::LONG>(rows);
-  const int table_entries = TableColorCount(header.biBitCount);
-  const std::int64_t color_bytes = ScanlineBytes(header.biWidth, header.biBitCount, 32) * header.biHeight;
-  const std::int64_t mask_bytes = ScanlineBytes(header.biWidth, 1, 32) * header.biHeight;
-  const std::int64_t color_start = gdi::kInfoHeaderSize + 4 * std::int64_t{table_entries};
-  if (color_start + color_bytes + mask_bytes > static_cast<std::int64_t>(data.size())) Invalid();
+  header.biHeight = layout.rows;
+  const int table_entries = layout.table_entries;
+  const std::int64_t color_bytes = layout.color_bytes;
+  const std::int64_t mask_bytes = layout.mask_bytes;
+  const std::int64_t color_start = layout.color_start;
 
   header.biSizeImage = static_cast<gdi::DWORD>(color_bytes);
   for (int i = 0; i < table_entries; ++i) {
@@ -164,17 +230,34 @@ DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requ
     }
   }
   const IconDirEntry& entry = entries[best];
-  const TSize size{entry.width, entry.height};
-  if (size.width == 0 || size.height == 0) Invalid();
+  const TSize size{EntrySide(entry.width), EntrySide(entry.height)};
 
+  // Data the file cuts short reads as zeros; nothing outside the file is read.
   const std::int64_t file_size = stream.Size() - file_start;
-  if (entry.data_size < gdi::kInfoHeaderSize ||
-      std::int64_t{entry.data_offset} + std::int64_t{entry.data_size} > file_size) {
-    Invalid();
+  const std::int64_t data_available =
+      std::clamp<std::int64_t>(file_size - std::int64_t{entry.data_offset}, 0, std::int64_t{entry.data_size});
+  const auto read_at = [&](std::span<std::uint8_t> out) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::int64_t>(data_available, static_cast<std::int64_t>(out.size())));
+    if (length == 0) return;
+    stream.SetPosition(file_start + entry.data_offset);
+    stream.Read(out.first(length));
+  };
+  std::array<std::uint8_t, gdi::kInfoHeaderSize> head{};
+  read_at(head);
+
+  std::vector<std::uint8_t> data;
+  if (extract::IsPng(head)) {
+    std::vector<std::uint8_t> png(static_cast<std::size_t>(data_available));
+    read_at(png);
+    data = BitmapEntryOfPng(png, size);
+  } else {
+    // The header says how much the entry needs, within the largest entry there is.
+    const EntryLayout layout = LayoutOf(head);
+    if (layout.length > std::int64_t{entry.data_size}) Invalid();
+    data.resize(static_cast<std::size_t>(layout.length));
+    read_at(data);
   }
-  std::vector<std::uint8_t> data(entry.data_size);
-  stream.SetPosition(file_start + entry.data_offset);
-  stream.Read(data);
 
   IconBitmaps bitmaps = SplitIconDib(data, size);
   gdi::BITMAP mask{};

@@ -26,12 +26,15 @@ struct DecodedIcon {
   TSize size;  // of the chosen entry, which is also the icon's size
 };
 
-// `stream` stands just after the file header of `header_length` bytes. Fails with
-// EInvalidGraphic "Icon image is not valid" for an empty directory and for a chosen entry that
-// is not a whole 40-byte-header bitmap inside the file.
+// `stream` stands just after the file header of `header_length` bytes. A width or height byte of 0
+// means 256. The chosen entry is a 40-byte-header bitmap or a PNG image (decoded with the
+// extractor's PNG decoder and limits, at the entry's size); data that the file cuts short reads as
+// zeros. Fails with EInvalidGraphic "Icon image is not valid" for an empty directory, a bitmap
+// whose declared size is shorter than its header says, or an entry that cannot be decoded.
 DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requested);
 
-// Whether `candidate` is at least as near `target` as `current`, smaller ones winning ties of distance.
+// Whether `candidate` is at least as near `target` as `current`, smaller ones winning ties of
+// distance; a side byte of 0 counts as 256.
 bool IsCloserSize(const IconDirEntry& current, const IconDirEntry& candidate, TSize target);
 
 // The colour word, with 0 (256 colours and more) ranked above every counted entry.

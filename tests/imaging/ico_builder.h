@@ -29,7 +29,13 @@ struct Dib {
   int bit_count = 4;
   std::function<std::uint32_t(int x, int y)> pixel = [](int, int) { return 0u; };
   std::function<bool(int x, int y)> transparent = [](int, int) { return false; };
+  std::uint32_t colors_used = 0;  // 0: the full table
 };
+
+// Entry i of the table DibBytes writes for a bit count.
+inline gdi::COLORREF TableColor(int bit_count, int i) {
+  return bit_count == 1 ? (i == 0 ? gdi::RGB(0, 0, 0) : gdi::RGB(255, 255, 255)) : kDeviceColors[static_cast<std::size_t>(i % 16)];
+}
 
 // Packs rows bottom row first, first pixel in the high bits, each row padded to 4 bytes.
 inline void AppendRows(Bytes& out, int width, int height, int bits, const std::function<std::uint32_t(int, int)>& value) {
@@ -68,11 +74,13 @@ inline Bytes DibBytes(const Dib& dib) {
   AppendLE32(out, static_cast<std::uint32_t>(dib.height * 2));
   AppendLE16(out, 1);
   AppendLE16(out, static_cast<std::uint16_t>(dib.bit_count));
-  for (int i = 0; i < 6; ++i) AppendLE32(out, 0);
-  const int entries = dib.bit_count == 1 ? 2 : dib.bit_count == 4 ? 16 : dib.bit_count == 8 ? 256 : 0;
+  for (int i = 0; i < 4; ++i) AppendLE32(out, 0);
+  AppendLE32(out, dib.colors_used);
+  AppendLE32(out, 0);
+  const int full = dib.bit_count == 1 ? 2 : dib.bit_count == 4 ? 16 : dib.bit_count == 8 ? 256 : 0;
+  const int entries = dib.colors_used != 0 ? static_cast<int>(dib.colors_used) : full;
   for (int i = 0; i < entries; ++i) {
-    const gdi::COLORREF c = dib.bit_count == 1 ? (i == 0 ? gdi::RGB(0, 0, 0) : gdi::RGB(255, 255, 255))
-                                               : kDeviceColors[static_cast<std::size_t>(i % 16)];
+    const gdi::COLORREF c = TableColor(dib.bit_count, i);
     out.insert(out.end(), {gdi::GetBValue(c), gdi::GetGValue(c), gdi::GetRValue(c), 0});
   }
   AppendRows(out, dib.width, dib.height, dib.bit_count, dib.pixel);

@@ -12,6 +12,7 @@
 #include "imaging/icon.h"
 #include "platform/gdi/testing.h"
 #include "tests/imaging/icon_fixtures.h"
+#include "tests/platform/extract/image_builders.h"
 
 namespace imaging_test {
 namespace {
@@ -85,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"EightBitScreenKeepsEntryZero", {{32, 0}, {32, 16}}, 0, 8},
         ChoiceCase{"ReservedByteCountsInTheColorWord", {{16, 16}, {32, 0x0110}}, 0, 8},
         ChoiceCase{"RequestedSmall", {{16, 16}, {32, 16}, {48, 16}}, 0, 32, {16, 16}},
-        ChoiceCase{"RequestedLarge", {{16, 16}, {32, 16}, {48, 16}}, 2, 32, {48, 48}}),
+        ChoiceCase{"RequestedLarge", {{16, 16}, {32, 16}, {48, 16}}, 2, 32, {48, 48}},
+        // A side byte of 0 is 256 in every comparison and in the icon made.
+        ChoiceCase{"ByteZeroFirstThenOnlyLarger", {{256, 16}, {48, 16}, {64, 16}}, 1},
+        ChoiceCase{"ByteZeroAfterNearer", {{48, 16}, {256, 16}}, 0},
+        ChoiceCase{"ByteZeroAlone", {{256, 16}}, 0}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
 
 TEST(IsCloserSizeTest, DistanceThenSmaller) {
@@ -103,6 +108,9 @@ TEST(IsCloserSizeTest, DistanceThenSmaller) {
   EXPECT_TRUE(imaging::IsCloserSize(entry(32, 32), entry(32, 32), target));
   // Both directions have to be at least as near.
   EXPECT_FALSE(imaging::IsCloserSize(entry(32, 16), entry(16, 32), target));
+  // 0 stands for 256.
+  EXPECT_TRUE(imaging::IsCloserSize(entry(0, 0), entry(48, 48), target));
+  EXPECT_FALSE(imaging::IsCloserSize(entry(48, 48), entry(0, 0), target));
   EXPECT_EQ(imaging::ColorRank(0), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(imaging::ColorRank(0x0110), 272);
 }
@@ -300,6 +308,99 @@ TEST(DecodeIconTest, HeaderSizeIsStretchedToTheDirectorySize) {
   EXPECT_TRUE(pixels.Transparent(0, 8));
 }
 
+// A colour count below the full table: the table has that many entries and the rows follow it.
+TEST(DecodeIconTest, ShortColourTableIsReadAsTheHeaderCountsIt) {
+  struct Case {
+    int bit_count;
+    std::uint32_t colors_used;
+  };
+  for (const Case& c : {Case{8, 20}, Case{4, 3}, Case{1, 1}}) {
+    SCOPED_TRACE(c.bit_count);
+    Dib dib{.width = 16, .height = 16, .bit_count = c.bit_count, .colors_used = c.colors_used};
+    dib.pixel = [&](int x, int y) { return static_cast<std::uint32_t>(x + y) % c.colors_used; };
+    dib.transparent = [](int x, int) { return x == 15; };
+    Entry entry;
+    entry.width = entry.height = 16;
+    entry.data = DibBytes(dib);
+    TIcon icon;
+    Read(icon, IcoBytes({entry}));
+    const IconPixels pixels = ReadIcon(icon.IconHandle());
+    ASSERT_EQ(pixels.width, 16);
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 16; ++x) {
+        ASSERT_EQ(pixels.At(x, y), TableColor(c.bit_count, static_cast<int>(static_cast<std::uint32_t>(x + y) % c.colors_used)))
+            << x << "," << y;
+        ASSERT_EQ(pixels.Transparent(x, y), x == 15) << x << "," << y;
+      }
+    }
+  }
+}
+
+// An entry whose declared size runs past the end of the file reads what is there; the rest is zero.
+TEST(DecodeIconTest, DataCutShortByTheFileReadsAsZeros) {
+  Dib dib{.width = 32, .height = 32, .bit_count = 4};
+  dib.pixel = [](int, int) { return std::uint32_t{kRedIndex}; };
+  dib.transparent = [](int, int) { return true; };
+  Entry entry;
+  entry.data = DibBytes(dib);
+  Bytes file = IcoBytes({entry});
+  // The last 8 mask rows are the top 8 rows of the icon: cut, they read as opaque.
+  file.resize(file.size() - 8 * 4);
+  TIcon icon;
+  Read(icon, file);
+  const IconPixels pixels = ReadIcon(icon.IconHandle());
+  ASSERT_EQ(pixels.width, 32);
+  for (int y = 0; y < 32; ++y) {
+    EXPECT_EQ(pixels.Transparent(5, y), y >= 8) << y;
+    EXPECT_EQ(pixels.At(5, y), gdi::RGB(255, 0, 0)) << y;
+  }
+}
+
+// A PNG entry, decoded with the extractor's decoder at the entry's size: straight colours, alpha
+// kept for blending, and the mask set where alpha is below 128.
+TEST(DecodeIconTest, PngEntryIsDecodedAtItsDirectorySize) {
+  struct Case {
+    int side;
+    std::uint8_t stored;
+  };
+  for (const Case& c : {Case{48, 48}, Case{256, 0}}) {
+    SCOPED_TRACE(c.side);
+    extract_test::Png png;
+    png.width = png.height = c.side;
+    png.sample = [&](int x, int y, int channel) -> std::uint32_t {
+      if (channel == 3) return static_cast<std::uint32_t>(y * 255 / (c.side - 1));
+      return channel == 0 ? static_cast<std::uint32_t>(x * 255 / (c.side - 1)) : channel == 1 ? 40u : 200u;
+    };
+    Entry entry;
+    entry.width = entry.height = c.stored;
+    entry.color_word = 0;
+    entry.data = extract_test::PngBytes(png);
+    const Bytes file = IcoBytes({entry});
+    TIcon icon;
+    Read(icon, file);
+    const IconPixels pixels = ReadIcon(icon.IconHandle());
+    EXPECT_EQ(icon.Width(), c.side);
+    EXPECT_EQ(icon.Height(), c.side);
+    ASSERT_EQ(pixels.width, c.side);
+    ASSERT_EQ(pixels.height, c.side);
+    int wrong = 0;
+    for (int y = 0; y < c.side; ++y) {
+      for (int x = 0; x < c.side; ++x) {
+        const int alpha = y * 255 / (c.side - 1);
+        const gdi::COLORREF color = alpha == 0 ? gdi::RGB(0, 0, 0) : gdi::RGB(x * 255 / (c.side - 1), 40, 200);
+        if ((pixels.At(x, y) != color || pixels.Transparent(x, y) != (alpha < 128)) && ++wrong <= 3)
+          ADD_FAILURE() << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Drawn over white it blends by its alpha: the top row vanishes, the bottom row is its colour.
+    Surface surface(32, 32, gdi::RGB(255, 255, 255));
+    icon.DrawOn(surface.canvas, {0, 0, 32, 32});
+    EXPECT_EQ(surface.Pixel(0, 0), gdi::RGB(255, 255, 255));
+    EXPECT_EQ(Written(icon), file);
+  }
+}
+
 TEST(DecodeIconTest, OnlyTheChosenEntryIsChecked) {
   Entry broken = SolidEntry(16, 1);
   broken.offset = 1u << 30;
@@ -344,13 +445,11 @@ std::vector<HostileCase> HostileCases() {
     e.offset = 0xFFFFFFF0u;
     e.size = 0x20u;
   });
-  with("SizePastTheEnd", [](Entry& e) { e.size = static_cast<std::uint32_t>(e.data.size() + 1); });
   with("ShorterThanTheHeader", [](Entry& e) { e.size = 39u; });
   with("ShorterThanItsRows", [](Entry& e) { e.data.pop_back(); });
   with("SizeShorterThanItsRows", [](Entry& e) { e.size = static_cast<std::uint32_t>(e.data.size() - 1); });
   with("OffsetIntoTheDirectory", [](Entry& e) { e.offset = 0u; });
-  with("WidthByteZero", [](Entry& e) { e.width = 0; });
-  with("HeightByteZero", [](Entry& e) { e.height = 0; });
+  with("BitmapSizeShorterThanItsHeader", [](Entry& e) { e.size = 60u; });
   with("PngEntry", [](Entry& e) {
     const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     std::copy(png.begin(), png.end(), e.data.begin());
