@@ -256,12 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         RefusedFile{"ImageSizePastTheFile", [] { return BrokenIco([](Bytes& b) { Patch32(b, 14, 0xFFFFFF00); }); }},
         RefusedFile{"HeaderSizeZero", [] { return IcoWithImageField(0, 0); }},
-        RefusedFile{"CoreHeader", [] { return IcoWithImageField(0, 12); }},
+        // Core fields read from an information header: a height of 0.
+        RefusedFile{"CoreHeaderSizeOverAnInfoHeader", [] { return IcoWithImageField(0, 12); }},
         RefusedFile{"HeaderSizeOverlapsTheRows", [] { return IcoWithImageField(0, 124); }},
         RefusedFile{"WidthZero", [] { return IcoWithImageField(4, 0); }},
-        RefusedFile{"WidthAboveTheLimit", [] { return IcoWithImageField(4, 1025); }},
+        RefusedFile{"WidthAboveTheLimit", [] { return IcoWithImageField(4, 32769); }},
         RefusedFile{"NegativeWidth", [] { return IcoWithImageField(4, 0xFFFFFFE0); }},
-        RefusedFile{"HeightAboveTheLimit", [] { return IcoWithImageField(8, 2 * 1025); }},
+        RefusedFile{"HeightAboveTheLimit", [] { return IcoWithImageField(8, 2 * 32769); }},
         RefusedFile{"NegativeHeight", [] { return IcoWithImageField(8, std::uint32_t(-64)); }},
         RefusedFile{"OddHeight", [] { return IcoWithImageField(8, 63); }},
         RefusedFile{"UnknownDepth", [] { return IcoWithImageField(14, 7, 2); }},
@@ -289,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                       const Bytes png = SolidPng(32, 32, 0xFF112233u);
                       return IcoWithImage(FlipByte(png, png.size() - 20));
                     }},
-        RefusedFile{"PngAboveTheLimit", [] { return IcoWithImage(PngHeaderOnly(1025, 1)); }},
+        RefusedFile{"PngAboveTheLimit", [] { return IcoWithImage(PngHeaderOnly(32769, 1)); }},
         RefusedFile{"PngAsksForAHugeImage", [] { return IcoWithImage(PngHeaderOnly(40000, 40000)); }},
         RefusedFile{"PngWithoutImageData", [] { return IcoWithImage(PngHeaderOnly(32, 32)); }}),
     [](const auto& info) { return info.param.name; });
@@ -302,12 +303,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"PixelsPastTheFile", [] { return BrokenBmp(10, 0x7FFFFFFF); }},
         RefusedFile{"PixelsInsideTheHeader", [] { return BrokenBmp(10, 20); }},
         RefusedFile{"PixelsCutShort", [] { return Cut(BaseBmp(), 54 + 8 * 24 - 1); }},
-        RefusedFile{"WidthAboveTheLimit", [] { return BrokenBmp(18, 1025); }},
-        RefusedFile{"HeightAboveTheLimit", [] { return BrokenBmp(22, std::uint32_t(-1025)); }},
+        RefusedFile{"WidthAboveTheLimit", [] { return BrokenBmp(18, 32769); }},
+        RefusedFile{"HeightAboveTheLimit", [] { return BrokenBmp(22, std::uint32_t(-32769)); }},
         RefusedFile{"HeightZero", [] { return BrokenBmp(22, 0); }},
         RefusedFile{"HeightMostNegative", [] { return BrokenBmp(22, 0x80000000u); }},
         RefusedFile{"TwoPlanes", [] { return BrokenBmp(26, 2, 2); }},
         RefusedFile{"UnknownDepth", [] { return BrokenBmp(28, 3, 2); }},
+        RefusedFile{"RunLengthAt24Bits", [] { return BrokenBmp(30, 1); }},
+        RefusedFile{"Rle4At8Bits", [] {
+                      Bytes b = BaseBmp(8, 8, 8);
+                      Patch32(b, 30, 2);
+                      return b;
+                    }},
         RefusedFile{"ColourCountAboveTheLimit", [] {
                       Bytes b = BaseBmp(8, 8, 8);
                       Patch32(b, 46, 300);

@@ -122,7 +122,65 @@ inline Bytes BmpFile(const Dib& dib, bool top_down = false) {
   return out;
 }
 
-// A 32-bit icon image of one colour (0xAARRGGBB), opaque through its mask.
+// A 12-byte core header (16-bit sides, planes, bit count) and its table of 3-byte entries.
+inline Bytes CoreHeader(const Dib& dib, std::uint32_t stored_height) {
+  Bytes out;
+  Put32(out, 12);
+  Put16(out, std::uint32_t(dib.width));
+  Put16(out, stored_height);
+  Put16(out, 1);
+  Put16(out, std::uint32_t(dib.bpp));
+  for (std::uint32_t c : dib.table) {
+    out.push_back(std::uint8_t(c));
+    out.push_back(std::uint8_t(c >> 8));
+    out.push_back(std::uint8_t(c >> 16));
+  }
+  return out;
+}
+
+inline Bytes FileHeaderBefore(const Bytes& info, std::size_t pixels) {
+  Bytes out = {'B', 'M'};
+  Put32(out, std::uint32_t(14 + info.size() + pixels));
+  Put32(out, 0);
+  Put32(out, std::uint32_t(14 + info.size()));
+  Append(out, info);
+  return out;
+}
+
+// A .bmp file of the DIB with a core header.
+inline Bytes CoreBmpFile(const Dib& dib) {
+  const Bytes info = CoreHeader(dib, std::uint32_t(dib.height));
+  Bytes out = FileHeaderBefore(info, std::size_t(DibStride(dib.width, dib.bpp)) * dib.height);
+  AppendRows(out, dib.width, dib.height, dib.bpp, dib.pixel);
+  return out;
+}
+
+// An icon image with a core header.
+inline Bytes CoreIconImage(const Dib& dib) {
+  Bytes out = CoreHeader(dib, std::uint32_t(dib.height * 2));
+  AppendRows(out, dib.width, dib.height, dib.bpp, dib.pixel);
+  AppendRows(out, dib.width, dib.height, 1, [&](int x, int y) { return dib.transparent(x, y) ? 1u : 0u; });
+  return out;
+}
+
+// A .bmp file of run-length codes as given: RLE8 for 8 bits, RLE4 for 4 bits.
+inline Bytes RleBmpFile(int width, int height, int bpp, const std::vector<std::uint32_t>& table, const Bytes& codes,
+                        bool top_down = false) {
+  Dib dib;
+  dib.width = width;
+  dib.height = height;
+  dib.bpp = bpp;
+  dib.table = table;
+  dib.colors_used = std::uint32_t(table.size());
+  Bytes info = DibHeader(dib, top_down ? -height : height);
+  Patch32(info, 16, bpp == 8 ? 1 : 2);
+  Patch32(info, 20, std::uint32_t(codes.size()));
+  Bytes out = FileHeaderBefore(info, codes.size());
+  Append(out, codes);
+  return out;
+}
+
+// A 32-bit icon image of one colour (0xAARRGGBB), opaque through its mask.// A 32-bit icon image of one colour (0xAARRGGBB), opaque through its mask.
 inline Bytes SolidIconImage(int width, int height, std::uint32_t argb) {
   Dib dib;
   dib.width = width;
