@@ -1,5 +1,6 @@
 // Writes the seed corpus of the extractor's fuzzer: small PE32, PE32+, NE, .ico and .bmp files made
-// by the test writers.  Usage: make_extract_seeds FOLDER
+// by the test writers, with pictures of every shape (RLE8, RLE4, core headers, top-down rows,
+// interlaced PNGs, sides above and below the icon size).  Usage: make_extract_seeds FOLDER
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -45,6 +46,52 @@ Bytes Bitmap(int bpp) {
   return BmpFile(dib);
 }
 
+// Run-length codes of every kind: runs, an odd absolute run and its pad, end of line, a delta, a
+// run past the edge, the end of the picture.
+Bytes RleBitmap(int bpp) {
+  const Bytes codes = {5, 0x12, 0, 3, 0x21, 0x30, 0x11, 0, 0, 0, 2, 2, 1, 40, 0x33, 0, 0, 0, 1};
+  return RleBmpFile(12, 6, bpp, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}, codes);
+}
+
+Bytes CoreBitmap() {
+  Dib dib;
+  dib.width = 10;
+  dib.height = 5;
+  dib.bpp = 4;
+  for (std::uint32_t i = 0; i < 16; ++i) dib.table.push_back(i * 0x100F01u);
+  dib.pixel = [](int x, int y) { return std::uint32_t(x * y) % 16; };
+  return CoreBmpFile(dib);
+}
+
+// Wider than the icon and top-down, so rows are averaged down in the order they are stored.
+Bytes WideTopDownBitmap() {
+  Dib dib;
+  dib.width = 300;
+  dib.height = 7;
+  dib.bpp = 24;
+  dib.pixel = [](int x, int y) { return Rgb(std::uint8_t(x), std::uint8_t(y * 30), 50); };
+  return BmpFile(dib, true);
+}
+
+Bytes InterlacedPng(int width, int height) {
+  Png png;
+  png.width = width;
+  png.height = height;
+  png.interlaced = true;
+  png.sample = [](int x, int y, int c) { return std::uint32_t(c == 3 ? x * 4 : x * y + c); };
+  return PngBytes(png);
+}
+
+Bytes CoreIcon() {
+  Dib dib;
+  dib.width = dib.height = 8;
+  dib.bpp = 1;
+  dib.table = {0x000000, 0xFFFFFF};
+  dib.pixel = [](int x, int y) { return std::uint32_t(x + y) % 2; };
+  dib.transparent = [](int x, int) { return x == 0; };
+  return CoreIconImage(dib);
+}
+
 bool Write(const std::string& folder, const std::string& name, const Bytes& bytes) {
   std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -74,7 +121,12 @@ int main(int argc, char** argv) {
                   // entry, a PNG whose data inflates far past its rows.
                   Write(folder, "sections.dll", HostilePe(100, 20, false)) &&
                   Write(folder, "shared_entries.dll", HostilePe(0, 100, true)) &&
-                  Write(folder, "overlong_png.ico", IcoFile({Entry{8, 8, 32, 0, OverlongPng(8, 0xFF102030u, 1 << 20)}}));
+                  Write(folder, "overlong_png.ico", IcoFile({Entry{8, 8, 32, 0, OverlongPng(8, 0xFF102030u, 1 << 20)}})) &&
+                  Write(folder, "rle8.bmp", RleBitmap(8)) && Write(folder, "rle4.bmp", RleBitmap(4)) &&
+                  Write(folder, "core4.bmp", CoreBitmap()) && Write(folder, "wide_top_down.bmp", WideTopDownBitmap()) &&
+                  Write(folder, "interlaced.ico", IcoFile({Entry{0, 0, 32, 0, InterlacedPng(70, 45)},
+                                                           Entry{8, 8, 32, 0, InterlacedPng(3, 5)}})) &&
+                  Write(folder, "core_icon.ico", IcoFile({Entry{8, 8, 1, 0, CoreIcon()}}));
   if (!ok) std::fprintf(stderr, "%s: cannot write into %s\n", argv[0], folder.c_str());
   return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 #include "platform/extract/image.h"
@@ -119,7 +120,8 @@ std::optional<DibFormat> ParseDibHeader(ByteSpan head, bool icon) {
   const std::size_t entry_size = core ? 3 : 4;
   if (!Fits(head.size(), table_at, std::uint64_t(entries) * entry_size)) return std::nullopt;
   if (bpp <= 8) {
-    f.table.resize(entries);
+    // Every index a pixel can hold has an entry; those past the table are black.
+    f.table.resize(std::max<std::size_t>(entries, std::size_t{1} << bpp));
     for (std::uint32_t i = 0; i < entries; ++i) {
       const std::size_t at = table_at + entry_size * i;
       f.table[i] = Color(head[at], head[at + 1], head[at + 2]);
@@ -134,9 +136,10 @@ SourcePixel IndexColor(const DibFormat& f, unsigned index) {
 }
 
 SourcePixel PixelAt(const DibFormat& f, const std::uint8_t* row, int x) {
-  if (f.bpp <= 8) {
+  if (f.bpp == 8) return f.table[row[x]];
+  if (f.bpp < 8) {
     const int bit = x * f.bpp;
-    return IndexColor(f, (row[bit / 8] >> (8 - f.bpp - bit % 8)) & ((1u << f.bpp) - 1));
+    return f.table[(row[bit / 8] >> (8 - f.bpp - bit % 8)) & ((1u << f.bpp) - 1)];
   }
   if (f.bpp == 24) {
     const std::uint8_t* p = row + 3 * x;
@@ -150,6 +153,27 @@ SourcePixel PixelAt(const DibFormat& f, const std::uint8_t* row, int x) {
 
 int ImageRow(const DibFormat& f, int stored) { return f.top_down ? stored : f.height - 1 - stored; }
 
+// One stored row as blue, green, red, alpha and a mask byte a pixel.
+void DecodeRow(const DibFormat& f, const std::uint8_t* row, std::uint8_t* bgra, std::uint8_t* mask) {
+  const auto put = [&](int x, const SourcePixel& p) {
+    std::memcpy(bgra + 4 * std::size_t(x), p.bgra.data(), 4);
+    mask[x] = p.mask;
+  };
+  if (f.bpp == 8) {
+    for (int x = 0; x < f.width; ++x) put(x, f.table[row[x]]);
+  } else if (f.bpp == 24) {
+    for (int x = 0; x < f.width; ++x, row += 3, bgra += 4) {
+      bgra[0] = row[0];
+      bgra[1] = row[1];
+      bgra[2] = row[2];
+      bgra[3] = 0;
+    }
+    std::fill_n(mask, f.width, 0);
+  } else {
+    for (int x = 0; x < f.width; ++x) put(x, PixelAt(f, row, x));
+  }
+}
+
 // Uncompressed colour rows at `at`, with the AND rows of an icon at `mask_at` (bottom row first, one
 // bit a pixel, most significant bit first), a chunk of rows at a time.
 bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optional<std::uint64_t> mask_at, Scaler& out) {
@@ -158,6 +182,8 @@ bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optiona
   const int chunk = int(std::clamp<std::uint64_t>(kChunkBytes / (stride + mask_stride), 1, std::uint64_t(f.height)));
   std::vector<std::uint8_t> rows(std::size_t(stride) * std::size_t(chunk));
   std::vector<std::uint8_t> masks(std::size_t(mask_stride) * std::size_t(chunk));
+  std::vector<std::uint8_t> bgra(4 * std::size_t(f.width));
+  std::vector<std::uint8_t> mask(std::size_t(f.width));
   for (int first = 0; first < f.height; first += chunk) {
     const int count = std::min(chunk, f.height - first);
     if (!reader.Read(at + std::uint64_t(first) * stride, std::span(rows).first(std::size_t(stride) * std::size_t(count))))
@@ -166,15 +192,12 @@ bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optiona
                                 std::span(masks).first(std::size_t(mask_stride) * std::size_t(count))))
       return false;
     for (int r = 0; r < count; ++r) {
-      const std::uint8_t* row = rows.data() + std::size_t(r) * stride;
-      const std::uint8_t* mask = masks.data() + std::size_t(r) * mask_stride;
-      for (int x = 0; x < f.width; ++x) {
-        SourcePixel p = PixelAt(f, row, x);
-        if (mask_at && ((mask[x / 8] >> (7 - x % 8)) & 1)) p.mask = 255;
-        out.Pixel(x, p);
+      DecodeRow(f, rows.data() + std::size_t(r) * stride, bgra.data(), mask.data());
+      if (mask_at) {
+        const std::uint8_t* bits = masks.data() + std::size_t(r) * mask_stride;
+        for (int x = 0; x < f.width; ++x) mask[std::size_t(x)] = (bits[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
       }
-      const int y = ImageRow(f, first + r);
-      out.EndRows(y, y + 1);
+      out.Row(ImageRow(f, first + r), bgra.data(), mask.data());
     }
   }
   return true;

@@ -23,12 +23,21 @@ constexpr std::size_t kSignatureSize = 8;
 constexpr std::size_t kReadAfterRows = 4096;
 constexpr std::uint8_t kSignature[kSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
+// Where the row being read goes: `count` pixels, pixel i at column first + i * step of image row y.
+struct RowPlace {
+  png_uint_32 count = 0;
+  png_uint_32 first = 0;
+  png_uint_32 step = 1;
+  int y = 0;
+};
+
 struct Input {
   Reader* reader = nullptr;
   std::uint64_t at = 0;
   png_uint_32 rows = 0;  // the image's height once its rows are being read
   std::size_t after_rows = kReadAfterRows;
   bool rows_complete = false;  // reading stopped after every row had been read
+  RowPlace reading;  // of the row png_read_row is reading, which the stop may leave undelivered
 };
 
 bool RowsDone(png_structp png, png_uint_32 rows) {
@@ -68,6 +77,8 @@ class ReadStruct {
   png_infop info_ = nullptr;
 };
 
+// A PNG has no mask of its own: a pixel more transparent than not is masked.
+
 // Reads the header and asks for 8-bit blue, green, red, alpha rows whatever the colour type. An
 // interlaced image's passes are read as they are stored, each pixel put in its place by us, so
 // that no whole image is ever held.
@@ -93,36 +104,47 @@ bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* widt
   return png_get_rowbytes(png, info) == std::size_t(*width) * 4;
 }
 
-// A row of `count` pixels whose pixel i lies at column first + i * step of image row y.
-void AddRow(Scaler& out, const png_byte* row, png_uint_32 count, png_uint_32 first, png_uint_32 step, int y) {
-  for (png_uint_32 i = 0; i < count; ++i, row += 4) {
-    // A PNG has no mask of its own: a pixel more transparent than not is masked.
-    out.Pixel(int(first + i * step), SourcePixel{{row[0], row[1], row[2], row[3]}, std::uint8_t(row[3] < 128 ? 255 : 0)});
+// Hands a row to the scaler; a whole row goes the fast way.
+void AddRow(Scaler& out, const png_byte* row, std::uint8_t* mask, const RowPlace& place) {
+  if (place.step == 1 && place.first == 0 && place.count == png_uint_32(out.SourceWidth())) {
+    for (png_uint_32 x = 0; x < place.count; ++x) mask[x] = row[4 * std::size_t(x) + 3] < 128 ? 255 : 0;
+    out.Row(place.y, row, mask);
+    return;
   }
-  out.EndRows(y, y + 1);
+  for (png_uint_32 i = 0; i < place.count; ++i, row += 4) {
+    const std::uint8_t alpha = row[3];
+    out.Pixel(int(place.first + i * place.step),
+              SourcePixel{{row[0], row[1], row[2], alpha}, std::uint8_t(alpha < 128 ? 255 : 0)});
+  }
+  out.EndRows(place.y, place.y + 1);
 }
 
-// `row` holds a row of the whole width.
-bool ReadRows(png_structp png, Input* input, png_bytep row, bool interlaced, Scaler* out) {
+// Every row, as stored: an interlaced image's passes one after the other, each of its pixels put
+// in its place. `row` holds a row of the whole width, `mask` a byte for each of its pixels. The
+// row being read when reading stops after the last one is delivered here.
+bool ReadRows(png_structp png, Input* input, png_bytep row, std::uint8_t* mask, bool interlaced, Scaler* out) {
   input->rows = png_uint_32(out->SourceHeight());
-  if (setjmp(png_jmpbuf(png))) return input->rows_complete;
+  if (setjmp(png_jmpbuf(png))) {
+    if (input->rows_complete) AddRow(*out, row, mask, input->reading);
+    return input->rows_complete;
+  }
   const png_uint_32 width = png_uint_32(out->SourceWidth()), height = png_uint_32(out->SourceHeight());
+  const auto read = [&](const RowPlace& place) {
+    input->reading = place;
+    png_read_row(png, row, nullptr);
+    AddRow(*out, row, mask, place);
+  };
   if (!interlaced) {
-    for (png_uint_32 y = 0; y < height; ++y) {
-      png_read_row(png, row, nullptr);
-      AddRow(*out, row, width, 0, 1, int(y));
-    }
+    for (png_uint_32 y = 0; y < height; ++y) read({width, 0, 1, int(y)});
     return true;
   }
   // libpng skips the passes an image is too small to have pixels in.
   for (int pass = 0; pass < 7; ++pass) {
     const png_uint_32 columns = PNG_PASS_COLS(width, pass), rows = PNG_PASS_ROWS(height, pass);
     if (columns == 0 || rows == 0) continue;
-    for (png_uint_32 r = 0; r < rows; ++r) {
-      png_read_row(png, row, nullptr);
-      AddRow(*out, row, columns, PNG_COL_FROM_PASS_COL(0, pass), png_uint_32(1) << PNG_PASS_COL_SHIFT(pass),
-             int(PNG_ROW_FROM_PASS_ROW(r, pass)));
-    }
+    for (png_uint_32 r = 0; r < rows; ++r)
+      read({columns, PNG_COL_FROM_PASS_COL(0, pass), png_uint_32(1) << PNG_PASS_COL_SHIFT(pass),
+            int(PNG_ROW_FROM_PASS_ROW(r, pass))});
   }
   return true;
 }
@@ -143,7 +165,8 @@ std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
 
   Scaler scaler(int(from_width), int(from_height), width, height);
   std::vector<png_byte> row(std::size_t(from_width) * 4);
-  if (!ReadRows(read.png(), &input, row.data(), interlaced, &scaler)) return std::nullopt;
+  std::vector<std::uint8_t> mask(from_width);
+  if (!ReadRows(read.png(), &input, row.data(), mask.data(), interlaced, &scaler)) return std::nullopt;
   return scaler.Finish(true);
 }
 

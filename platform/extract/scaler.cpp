@@ -53,7 +53,20 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height)
       to_height_(to_height),
       row_(std::size_t(to_width)),
       target_(std::size_t(to_width) * std::size_t(to_height)) {
-  if (from_width > to_width) {
+  if (from_width <= to_width) {
+    for (int i = 0; i < to_width; ++i) sources_.push_back(int(std::int64_t(i) * from_width / to_width));
+  } else {
+    // A target column covers [i * from, (i + 1) * from) and source column x [x * to, (x + 1) * to).
+    const std::int64_t from = from_width, to = to_width;
+    for (std::int64_t i = 0; i < to; ++i) {
+      const std::int64_t low = i * from, high = low + from;
+      Box box;
+      box.first = int(low / to);
+      box.last = int((high - 1) / to);
+      box.first_weight = std::uint32_t(std::min(high, (box.first + 1) * to) - low);
+      if (box.last != box.first) box.last_weight = std::uint32_t(high - box.last * to);
+      boxes_.push_back(box);
+    }
     // A shrinking source pixel is narrower than a target pixel, so it reaches two at most.
     columns_.resize(std::size_t(from_width));
     for (int x = 0; x < from_width; ++x) {
@@ -79,6 +92,60 @@ void Scaler::Pixel(int x, const SourcePixel& p) {
   if (tap.next) row_[std::size_t(tap.first) + 1].Add(p, tap.next);
   any_alpha_ |= p.bgra[3] != 0;
   row_empty_ = false;
+}
+
+void Scaler::Row(int y, const std::uint8_t* bgra, const std::uint8_t* mask) {
+  const auto pixel = [&](int x) {
+    const std::uint8_t* p = bgra + 4 * std::size_t(x);
+    return SourcePixel{{p[0], p[1], p[2], p[3]}, mask[x]};
+  };
+  std::uint32_t alpha_seen = 0;
+  if (boxes_.empty()) {
+    for (int i = 0; i < to_width_; ++i) {
+      const int x = sources_[std::size_t(i)];
+      row_[std::size_t(i)].Add(pixel(x), 1);
+      alpha_seen |= bgra[4 * std::size_t(x) + 3];
+    }
+  } else {
+    for (int i = 0; i < to_width_; ++i) {
+      const Box& box = boxes_[std::size_t(i)];
+      // Sums of at most 32,768 pixels in registers: 255 * 255 * 32,768 fits 32 bits.
+      std::uint32_t count = 0, b = 0, g = 0, r = 0, ab = 0, ag = 0, ar = 0, a = 0, m = 0;
+      for (int x = box.first + 1; x < box.last; ++x) {
+        const std::uint8_t* p = bgra + 4 * std::size_t(x);
+        ++count;
+        b += p[0];
+        g += p[1];
+        r += p[2];
+        ab += std::uint32_t(p[3]) * p[0];
+        ag += std::uint32_t(p[3]) * p[1];
+        ar += std::uint32_t(p[3]) * p[2];
+        a += p[3];
+        m += mask[x];
+      }
+      Sums& s = row_[std::size_t(i)];
+      const std::uint64_t w = std::uint64_t(to_width_);
+      s.weight += w * count;
+      s.color[0] += w * b;
+      s.color[1] += w * g;
+      s.color[2] += w * r;
+      s.color_by_alpha[0] += w * ab;
+      s.color_by_alpha[1] += w * ag;
+      s.color_by_alpha[2] += w * ar;
+      s.alpha += w * a;
+      s.mask += w * m;
+      alpha_seen |= a;
+      s.Add(pixel(box.first), box.first_weight);
+      alpha_seen |= bgra[4 * std::size_t(box.first) + 3];
+      if (box.last_weight) {
+        s.Add(pixel(box.last), box.last_weight);
+        alpha_seen |= bgra[4 * std::size_t(box.last) + 3];
+      }
+    }
+  }
+  any_alpha_ |= alpha_seen != 0;
+  row_empty_ = false;
+  EndRows(y, y + 1);
 }
 
 void Scaler::Span(int x0, int x1, const SourcePixel& p) {

@@ -29,6 +29,10 @@ class Scaler {
   int SourceWidth() const { return from_width_; }
   int SourceHeight() const { return from_height_; }
 
+  // A whole source row: `bgra` of 4 bytes a pixel and `mask` of one, from_width pixels each. The
+  // fast way for rows that are decoded whole.
+  void Row(int y, const std::uint8_t* bgra, const std::uint8_t* mask);
+
   // Pixels of the source row being built: [x, x + 1), or [x0, x1) all alike. Pixels of a row that
   // are never given count for nothing, as though outside the picture.
   void Pixel(int x, const SourcePixel& p);
@@ -60,8 +64,19 @@ class Scaler {
     std::uint32_t next = 0;
   };
 
+  // The source columns of one target column of a shrinking width: `first` and `last` with their
+  // weights, and between them whole pixels, each of weight to_width.
+  struct Box {
+    int first = 0;
+    int last = 0;
+    std::uint32_t first_weight = 0;
+    std::uint32_t last_weight = 0;  // 0 when last is first
+  };
+
   int from_width_, from_height_, to_width_, to_height_;
   std::vector<Tap> columns_;  // of a shrinking width, one a source column
+  std::vector<Box> boxes_;  // of a shrinking width, one a target column
+  std::vector<int> sources_;  // of a growing width: the source column of each target column
   std::vector<Sums> row_;  // the row being built, across the target width
   bool row_empty_ = true;
   std::vector<Sums> target_;

@@ -212,7 +212,8 @@ TEST(LargePictureTest, LargePngIsAveragedDown) {
 // Interlaced passes come as they are stored; some passes are empty in small images.
 TEST(InterlacedPngTest, EverySizeOfPasses) {
   const auto color = [](int x, int y) { return Rgb(std::uint8_t(x * 3), std::uint8_t(y * 5), std::uint8_t(x * y)); };
-  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{2, 7}, std::pair{5, 3}, std::pair{13, 17}, std::pair{64, 64}}) {
+  for (const auto& size : {std::pair{1, 1}, std::pair{2, 7}, std::pair{5, 3}, std::pair{13, 17}, std::pair{64, 64}}) {
+    const int width = size.first, height = size.second;
     SCOPED_TRACE(::testing::Message() << width << " x " << height);
     // 64 x 64 is of 2 x 2 blocks, which average to their colour; smaller sizes are replicated up,
     // target x taking source x * width / 32.
