@@ -33,10 +33,12 @@ struct Sample {
 };
 
 const std::map<std::string, Sample> kSamples = {
-    {"bmp8_1k", {Kind::kBmp8, 1024}},   {"bmp8_2k", {Kind::kBmp8, 2048}},   {"bmp8_4k", {Kind::kBmp8, 4096}},
-    {"bmp8_8k", {Kind::kBmp8, 8192}},   {"bmp8_16k", {Kind::kBmp8, 16384}}, {"bmp8_32k", {Kind::kBmp8, 32768}},
-    {"bmp1_32k", {Kind::kBmp1, 32768}}, {"rle8_1k", {Kind::kRle8, 1024}},   {"rle8_32k", {Kind::kRle8, 32768}},
-    {"png_1k", {Kind::kPng, 1024}},     {"png_4k", {Kind::kPng, 4096}},     {"png_16k", {Kind::kPng, 16384}},
+    {"bmp8_1k", {Kind::kBmp8, 1024}},   {"bmp8_2k", {Kind::kBmp8, 2048}},
+    {"bmp8_4k", {Kind::kBmp8, 4096}},   {"bmp8_8k", {Kind::kBmp8, 8192}},
+    {"bmp8_16k", {Kind::kBmp8, 16384}}, {"bmp8_32k", {Kind::kBmp8, 32768}},
+    {"bmp1_32k", {Kind::kBmp1, 32768}}, {"rle8_1k", {Kind::kRle8, 1024}},
+    {"rle8_32k", {Kind::kRle8, 32768}}, {"png_1k", {Kind::kPng, 1024}},
+    {"png_4k", {Kind::kPng, 4096}},     {"png_16k", {Kind::kPng, 16384}},
 };
 
 std::uint8_t Index(int x, int y) { return std::uint8_t((x / 7) ^ (y / 5)); }
@@ -46,7 +48,8 @@ void WriteBmp(std::ofstream& out, int side, int bpp) {
   extract_test::Dib dib;
   dib.width = dib.height = side;
   dib.bpp = bpp;
-  for (int i = 0; i < (1 << bpp); ++i) dib.table.push_back(extract_test::Rgb(std::uint8_t(i), std::uint8_t(255 - i), 7));
+  for (int i = 0; i < (1 << bpp); ++i)
+    dib.table.push_back(extract_test::Rgb(std::uint8_t(i), std::uint8_t(255 - i), 7));
   const Bytes info = extract_test::DibHeader(dib, side);
   const std::size_t stride = std::size_t(extract_test::DibStride(side, bpp));
   const Bytes head = extract_test::FileHeaderBefore(info, stride * std::size_t(side));
@@ -74,7 +77,8 @@ void WriteRle8(std::ofstream& out, int side) {
   Bytes codes;
   for (int y = 0; y < side; ++y) {
     codes.clear();
-    for (int x = 0; x < side; x += 7) codes.insert(codes.end(), {std::uint8_t(std::min(7, side - x)), Index(x, y)});
+    for (int x = 0; x < side; x += 7)
+      codes.insert(codes.end(), {std::uint8_t(std::min(7, side - x)), Index(x, y)});
     codes.insert(codes.end(), {0, 0});
     out.write(reinterpret_cast<const char*>(codes.data()), std::streamsize(codes.size()));
   }
@@ -82,7 +86,8 @@ void WriteRle8(std::ofstream& out, int side) {
 }
 
 void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<std::ofstream*>(png_get_io_ptr(png))->write(reinterpret_cast<const char*>(data), std::streamsize(length));
+  static_cast<std::ofstream*>(png_get_io_ptr(png))
+      ->write(reinterpret_cast<const char*>(data), std::streamsize(length));
 }
 void OnPngFlush(png_structp) {}
 
@@ -95,8 +100,8 @@ void WritePngIco(std::ofstream& out, int side) {
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, OnPngWrite, OnPngFlush);
   png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   Bytes row(std::size_t(side) * 4);
   for (int y = 0; y < side; ++y) {
@@ -128,10 +133,18 @@ const std::filesystem::path& Folder() {
       for (const auto& [name, sample] : kSamples) {
         std::ofstream out(pattern + "/" + name, std::ios::binary);
         switch (sample.kind) {
-          case Kind::kBmp8: WriteBmp(out, sample.side, 8); break;
-          case Kind::kBmp1: WriteBmp(out, sample.side, 1); break;
-          case Kind::kRle8: WriteRle8(out, sample.side); break;
-          case Kind::kPng: WritePngIco(out, sample.side); break;
+          case Kind::kBmp8:
+            WriteBmp(out, sample.side, 8);
+            break;
+          case Kind::kBmp1:
+            WriteBmp(out, sample.side, 1);
+            break;
+          case Kind::kRle8:
+            WriteRle8(out, sample.side);
+            break;
+          case Kind::kPng:
+            WritePngIco(out, sample.side);
+            break;
         }
         if (!out) ::_exit(1);
       }
@@ -170,8 +183,10 @@ void BM_IconOfLargePicture(benchmark::State& state, const std::string& name) {
   state.counters["peak_rss_MB"] = PeakMegabytes();
 }
 
-#define PICTURE(name) \
-  BENCHMARK_CAPTURE(BM_IconOfLargePicture, name, std::string(#name))->Unit(benchmark::kMillisecond)->UseRealTime()
+#define PICTURE(name)                                                \
+  BENCHMARK_CAPTURE(BM_IconOfLargePicture, name, std::string(#name)) \
+      ->Unit(benchmark::kMillisecond)                                \
+      ->UseRealTime()
 
 PICTURE(bmp8_1k);
 PICTURE(bmp8_2k);

@@ -47,10 +47,10 @@ struct DibFormat {
   bool top_down = false;
   int bpp = 0;
   std::uint32_t compression = kRgb;
-  std::uint32_t image_size = 0;  // as the header gives it; the length of compressed data
+  std::uint32_t image_size = 0;       // as the header gives it; the length of compressed data
   std::array<Channel, 4> channels{};  // red, green, blue, alpha of 16- and 32-bit pixels
-  std::vector<SourcePixel> table;  // the colours of the indexes
-  std::size_t pixels_at = 0;  // where the rows start, after header, masks and table
+  std::vector<SourcePixel> table;     // the colours of the indexes
+  std::size_t pixels_at = 0;          // where the rows start, after header, masks and table
 };
 
 constexpr std::uint64_t Stride(int width, int bpp) { return (std::uint64_t(width) * bpp + 31) / 32 * 4; }
@@ -60,7 +60,9 @@ bool KnownHeaderSize(std::uint32_t size) {
 }
 
 // A colour without alpha, not masked.
-SourcePixel Color(std::uint8_t blue, std::uint8_t green, std::uint8_t red) { return {{blue, green, red, 0}, 0}; }
+SourcePixel Color(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+  return {{blue, green, red, 0}, 0};
+}
 
 // The header at the start of `head` (the first bytes of the data) with the masks and table that
 // follow it. An icon image keeps its mask below the colour rows, so its height counts both.
@@ -148,7 +150,8 @@ SourcePixel PixelAt(const DibFormat& f, const std::uint8_t* row, int x) {
   const std::uint8_t* p = row + (f.bpp / 8) * x;
   std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
   if (f.bpp == 32) v |= (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-  return {{Take(f.channels[2], v), Take(f.channels[1], v), Take(f.channels[0], v), Take(f.channels[3], v)}, 0};
+  return {{Take(f.channels[2], v), Take(f.channels[1], v), Take(f.channels[0], v), Take(f.channels[3], v)},
+          0};
 }
 
 int ImageRow(const DibFormat& f, int stored) { return f.top_down ? stored : f.height - 1 - stored; }
@@ -176,17 +179,20 @@ void DecodeRow(const DibFormat& f, const std::uint8_t* row, std::uint8_t* bgra, 
 
 // Uncompressed colour rows at `at`, with the AND rows of an icon at `mask_at` (bottom row first, one
 // bit a pixel, most significant bit first), a chunk of rows at a time.
-bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optional<std::uint64_t> mask_at, Scaler& out) {
+bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optional<std::uint64_t> mask_at,
+              Scaler& out) {
   const std::uint64_t stride = Stride(f.width, f.bpp);
   const std::uint64_t mask_stride = mask_at ? Stride(f.width, 1) : 0;
-  const int chunk = int(std::clamp<std::uint64_t>(kChunkBytes / (stride + mask_stride), 1, std::uint64_t(f.height)));
+  const int chunk =
+      int(std::clamp<std::uint64_t>(kChunkBytes / (stride + mask_stride), 1, std::uint64_t(f.height)));
   std::vector<std::uint8_t> rows(std::size_t(stride) * std::size_t(chunk));
   std::vector<std::uint8_t> masks(std::size_t(mask_stride) * std::size_t(chunk));
   std::vector<std::uint8_t> bgra(4 * std::size_t(f.width));
   std::vector<std::uint8_t> mask(std::size_t(f.width));
   for (int first = 0; first < f.height; first += chunk) {
     const int count = std::min(chunk, f.height - first);
-    if (!reader.Read(at + std::uint64_t(first) * stride, std::span(rows).first(std::size_t(stride) * std::size_t(count))))
+    if (!reader.Read(at + std::uint64_t(first) * stride,
+                     std::span(rows).first(std::size_t(stride) * std::size_t(count))))
       return false;
     if (mask_at && !reader.Read(*mask_at + std::uint64_t(first) * mask_stride,
                                 std::span(masks).first(std::size_t(mask_stride) * std::size_t(count))))
@@ -206,7 +212,8 @@ bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optiona
 // Bytes of a reader one at a time, through a buffer.
 class ByteStream {
  public:
-  ByteStream(Reader& reader, std::uint64_t at, std::uint64_t length) : reader_(reader), at_(at), end_(at + length) {}
+  ByteStream(Reader& reader, std::uint64_t at, std::uint64_t length)
+      : reader_(reader), at_(at), end_(at + length) {}
   bool Next(std::uint8_t& out) {
     if (pos_ == buffer_.size()) {
       const std::uint64_t left = end_ - at_;
@@ -316,7 +323,8 @@ std::optional<Image> DecodeIconImage(Reader& reader, int width, int height) {
   const std::uint64_t mask_size = Stride(format->width, 1) * std::uint64_t(format->height);
   if (!Fits(reader.Size(), format->pixels_at, color_size + mask_size)) return std::nullopt;
   Scaler scaler(format->width, format->height, width, height);
-  if (!ReadRows(reader, *format, format->pixels_at, format->pixels_at + color_size, scaler)) return std::nullopt;
+  if (!ReadRows(reader, *format, format->pixels_at, format->pixels_at + color_size, scaler))
+    return std::nullopt;
   // An image with alpha is blended where it is drawn; its own AND mask still says which pixels a
   // drawing with the mask, or a file of fewer colours, leaves transparent.
   return scaler.Finish(format->bpp == 32 && scaler.AnyAlpha());
@@ -324,7 +332,8 @@ std::optional<Image> DecodeIconImage(Reader& reader, int width, int height) {
 
 std::optional<Image> DecodeBitmapFile(Reader& reader, int width, int height) {
   constexpr std::uint64_t kFileHeader = 14;
-  const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kFileHeader + kHeadLimit), kFileHeader + kHeadLimit);
+  const auto head =
+      ReadBlock(reader, 0, std::min(reader.Size(), kFileHeader + kHeadLimit), kFileHeader + kHeadLimit);
   if (!head || head->size() < kFileHeader + kCoreHeaderSize || (*head)[0] != 'B' || (*head)[1] != 'M')
     return std::nullopt;
   const std::uint32_t pixels_at = LoadLE32(*head, 10);
@@ -334,7 +343,8 @@ std::optional<Image> DecodeBitmapFile(Reader& reader, int width, int height) {
   Scaler scaler(format->width, format->height, width, height);
   if (format->compression == kRle8 || format->compression == kRle4) {
     const std::uint64_t left = reader.Size() - pixels_at;
-    ByteStream in(reader, pixels_at, format->image_size != 0 ? std::min<std::uint64_t>(format->image_size, left) : left);
+    ByteStream in(reader, pixels_at,
+                  format->image_size != 0 ? std::min<std::uint64_t>(format->image_size, left) : left);
     ReadRunLength(in, *format, scaler);
   } else {
     const std::uint64_t size = Stride(format->width, format->bpp) * std::uint64_t(format->height);

@@ -18,11 +18,14 @@ void Spread(std::int64_t from, std::int64_t to, std::int64_t a, std::int64_t b, 
     for (std::int64_t i = low / from; i * from < high; ++i)
       use(int(i), std::uint64_t(std::min(high, (i + 1) * from) - std::max(low, i * from)));
   } else {
-    for (std::int64_t i = (a * to + from - 1) / from, end = (b * to + from - 1) / from; i < end; ++i) use(int(i), 1);
+    for (std::int64_t i = (a * to + from - 1) / from, end = (b * to + from - 1) / from; i < end; ++i)
+      use(int(i), 1);
   }
 }
 
-std::uint8_t Divide(std::uint64_t sum, std::uint64_t by) { return by ? std::uint8_t((sum + by / 2) / by) : 0; }
+std::uint8_t Divide(std::uint64_t sum, std::uint64_t by) {
+  return by ? std::uint8_t((sum + by / 2) / by) : 0;
+}
 
 }  // namespace
 
@@ -180,7 +183,8 @@ Image Scaler::Finish(bool alpha) const {
     const Sums& s = target_[at];
     std::uint8_t* p = out.bgra.data() + 4 * at;
     const bool by_alpha = alpha && s.alpha != 0;
-    for (int c = 0; c < 3; ++c) p[c] = by_alpha ? Divide(s.color_by_alpha[c], s.alpha) : Divide(s.color[c], s.weight);
+    for (int c = 0; c < 3; ++c)
+      p[c] = by_alpha ? Divide(s.color_by_alpha[c], s.alpha) : Divide(s.color[c], s.weight);
     p[3] = alpha ? Divide(s.alpha, s.weight) : 0;
     // What no source pixel reached stays transparent.
     out.mask[at] = s.weight == 0 || Divide(s.mask, s.weight) >= 128 ? 255 : 0;

@@ -75,9 +75,9 @@ class Scaler {
 
   int from_width_, from_height_, to_width_, to_height_;
   std::vector<Tap> columns_;  // of a shrinking width, one a source column
-  std::vector<Box> boxes_;  // of a shrinking width, one a target column
+  std::vector<Box> boxes_;    // of a shrinking width, one a target column
   std::vector<int> sources_;  // of a growing width: the source column of each target column
-  std::vector<Sums> row_;  // the row being built, across the target width
+  std::vector<Sums> row_;     // the row being built, across the target width
   bool row_empty_ = true;
   std::vector<Sums> target_;
   bool any_alpha_ = false;

@@ -11,7 +11,8 @@ constexpr std::uint8_t WidenChannel(std::uint32_t value, int bits) {
   if (bits <= 0) return 0;
   if (bits >= 8) return static_cast<std::uint8_t>(value >> (bits - 8));
   std::uint32_t out = 0;
-  for (int shift = 8 - bits; shift > -bits; shift -= bits) out |= shift >= 0 ? value << shift : value >> -shift;
+  for (int shift = 8 - bits; shift > -bits; shift -= bits)
+    out |= shift >= 0 ? value << shift : value >> -shift;
   return static_cast<std::uint8_t>(out);
 }
 

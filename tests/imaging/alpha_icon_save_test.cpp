@@ -17,11 +17,14 @@ namespace {
 struct Saved {
   Bytes file;
   int Index(int x, int y) const {
-    const std::uint8_t pair = file.at(126 + static_cast<std::size_t>(31 - y) * 16 + static_cast<std::size_t>(x / 2));
+    const std::uint8_t pair =
+        file.at(126 + static_cast<std::size_t>(31 - y) * 16 + static_cast<std::size_t>(x / 2));
     return x % 2 ? pair & 0x0F : pair >> 4;
   }
   bool Masked(int x, int y) const {
-    return (file.at(638 + static_cast<std::size_t>(31 - y) * 4 + static_cast<std::size_t>(x / 8)) >> (7 - x % 8)) & 1;
+    return (file.at(638 + static_cast<std::size_t>(31 - y) * 4 + static_cast<std::size_t>(x / 8)) >>
+            (7 - x % 8)) &
+           1;
   }
 };
 
@@ -48,8 +51,8 @@ void ExpectSaved(const Saved& saved, const std::function<Expected(int, int)>& ex
     for (int x = 0; x < 32; ++x) {
       const Expected e = expected(x, y);
       if ((saved.Index(x, y) != e.index || saved.Masked(x, y) != e.masked) && ++wrong <= 5) {
-        ADD_FAILURE() << "(" << x << ", " << y << "): index " << saved.Index(x, y) << " mask " << saved.Masked(x, y)
-                      << ", expected " << e.index << " mask " << e.masked;
+        ADD_FAILURE() << "(" << x << ", " << y << "): index " << saved.Index(x, y) << " mask "
+                      << saved.Masked(x, y) << ", expected " << e.index << " mask " << e.masked;
       }
     }
   }
@@ -105,7 +108,9 @@ TEST(AlphaIconSaveTest, IconWithoutAlphaKeepsItsMaskedColours) {
                        32, 32, [](int x, int) { return x < 16 ? gdi::RGB(255, 0, 0) : gdi::RGB(0, 0, 255); },
                        [](int x, int) { return x < 16; })
                        .release());
-  ExpectSaved(Saved{Written(icon)}, [](int x, int) { return x < 16 ? Expected{kRed, true} : Expected{kBlue, false}; });
+  ExpectSaved(Saved{Written(icon)}, [](int x, int) {
+    return x < 16 ? Expected{kRed, true} : Expected{kBlue, false};
+  });
 }
 
 }  // namespace

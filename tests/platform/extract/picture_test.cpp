@@ -24,8 +24,8 @@ void ExpectIcon(const Bytes& file, const ColorAt& color, const std::function<boo
     for (int x = 0; x < 32; ++x) {
       const bool mask = masked ? masked(x, y) : false;
       if ((pixels.At(x, y) != color(x, y) || pixels.Masked(x, y) != mask) && ++wrong <= 5)
-        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << pixels.At(x, y) << " mask " << pixels.Masked(x, y)
-                      << ", expected " << color(x, y) << " mask " << mask;
+        ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << pixels.At(x, y) << " mask "
+                      << pixels.Masked(x, y) << ", expected " << color(x, y) << " mask " << mask;
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -35,7 +35,9 @@ std::uint32_t Count(const Bytes& file) { return ExtractAll(file).count; }
 
 // Index i of the run-length tables: 0 is a grey that no code writes, so the pixels the codes skip
 // show it.
-std::uint32_t TableColor(int i) { return i == 0 ? Rgb(90, 90, 90) : Rgb(std::uint8_t(i * 20), std::uint8_t(250 - i * 9), std::uint8_t(i * 3)); }
+std::uint32_t TableColor(int i) {
+  return i == 0 ? Rgb(90, 90, 90) : Rgb(std::uint8_t(i * 20), std::uint8_t(250 - i * 9), std::uint8_t(i * 3));
+}
 std::vector<std::uint32_t> Table(int n) {
   std::vector<std::uint32_t> out;
   for (int i = 0; i < n; ++i) out.push_back(TableColor(i));
@@ -56,12 +58,12 @@ struct Indexes {
 
 TEST(RunLengthTest, Rle8RunsAbsoluteRunsDeltasAndEnds) {
   // Stored rows go bottom up: stored row r is picture row 31 - r.
-  const Bytes codes = {
-      10, 1, 0, 3, 2, 3, 4, 0, 19, 5, 0, 0,  // row 0: a run, an odd absolute run and its pad, a run
-      40, 2, 0, 0,                           // row 1: a run cut at the edge
-      0, 2, 5, 2, 3, 3, 0, 0,                // a delta down two rows and right five, a run
-      0, 4, 6, 7, 8, 9, 0, 1,                // row 5: an even absolute run, then the end of the picture
-      7, 7};                                 // after the end: ignored
+  const Bytes codes = {10, 1, 0, 3, 2, 3, 4, 0,
+                       19, 5, 0, 0,              // row 0: a run, an odd absolute run and its pad, a run
+                       40, 2, 0, 0,              // row 1: a run cut at the edge
+                       0,  2, 5, 2, 3, 3, 0, 0,  // a delta down two rows and right five, a run
+                       0,  4, 6, 7, 8, 9, 0, 1,  // row 5: an even absolute run, then the end of the picture
+                       7,  7};                   // after the end: ignored
   Indexes want;
   want.Run(0, 31, 10, 1);
   want.Set(10, 31, 2), want.Set(11, 31, 3), want.Set(12, 31, 4);
@@ -73,10 +75,11 @@ TEST(RunLengthTest, Rle8RunsAbsoluteRunsDeltasAndEnds) {
 }
 
 TEST(RunLengthTest, Rle4AlternatesTheTwoIndexesOfARun) {
-  const Bytes codes = {
-      7, 0x12, 0, 5, 0x34, 0x56, 0x70, 0, 3, 0x99, 0, 0,  // row 0: 1 2 1 2 1 2 1, then 3 4 5 6 7 (padded), then 9 9 9
-      0, 2, 30, 0, 4, 0xAB, 0, 0,                         // row 1: a delta right, a run cut at the edge
-      0, 2, 0, 1, 0, 4, 0xCD, 0xEF, 0, 1};                // row 2: a delta down to row 3, an absolute run of 4, the end
+  const Bytes codes = {7, 0x12, 0,  5, 0x34, 0x56, 0x70, 0,    3, 0x99, 0,
+                       0,  // row 0: 1 2 1 2 1 2 1, then 3 4 5 6 7 (padded), then 9 9 9
+                       0, 2,    30, 0, 4,    0xAB, 0,    0,  // row 1: a delta right, a run cut at the edge
+                       0, 2,    0,  1, 0,    4,    0xCD, 0xEF, 0, 1};  // row 2: a delta down to row 3, an
+                                                                       // absolute run of 4, the end
   Indexes want;
   for (int i = 0; i < 7; ++i) want.Set(i, 31, i % 2 ? 2 : 1);
   for (int i = 0; i < 5; ++i) want.Set(7 + i, 31, 3 + i);
@@ -92,8 +95,9 @@ TEST(RunLengthTest, DataThatStopsEarlyEndsThePicture) {
     Bytes codes;
     bool second_row_pixel;  // the one pixel the cut absolute run still gives
   };
-  for (const Case& c : {Case{"no end code", {8, 1}, false}, Case{"cut inside an absolute run", {8, 1, 0, 0, 0, 6, 1}, true},
-                        Case{"cut inside a delta", {8, 1, 0, 0, 0, 2, 1}, false}}) {
+  for (const Case& c :
+       {Case{"no end code", {8, 1}, false}, Case{"cut inside an absolute run", {8, 1, 0, 0, 0, 6, 1}, true},
+        Case{"cut inside a delta", {8, 1, 0, 0, 0, 2, 1}, false}}) {
     SCOPED_TRACE(c.name);
     Indexes want;
     want.Run(0, 31, 8, 1);
@@ -130,7 +134,8 @@ TEST(CoreHeaderTest, BitmapsWithCoreHeadersAndThreeByteTables) {
   direct.width = direct.height = 16;
   direct.bpp = 24;
   direct.pixel = [](int x, int y) { return Rgb(std::uint8_t(x * 16), std::uint8_t(y * 16), 3); };
-  ExpectIcon(CoreBmpFile(direct), [](int x, int y) { return Rgb(std::uint8_t(x / 2 * 16), std::uint8_t(y / 2 * 16), 3); });
+  ExpectIcon(CoreBmpFile(direct),
+             [](int x, int y) { return Rgb(std::uint8_t(x / 2 * 16), std::uint8_t(y / 2 * 16), 3); });
 }
 
 TEST(CoreHeaderTest, IconImageWithACoreHeaderKeepsItsMask) {
@@ -141,11 +146,13 @@ TEST(CoreHeaderTest, IconImageWithACoreHeaderKeepsItsMask) {
   dib.pixel = [](int x, int y) { return std::uint32_t(x + y) % 16; };
   dib.transparent = [](int x, int) { return x < 4; };
   ExpectIcon(
-      IcoFile({Entry{32, 32, 4, 0, CoreIconImage(dib)}}), [](int x, int y) { return TableColor((x + y) % 16); },
-      [](int x, int) { return x < 4; });
+      IcoFile({Entry{32, 32, 4, 0, CoreIconImage(dib)}}),
+      [](int x, int y) { return TableColor((x + y) % 16); }, [](int x, int) { return x < 4; });
 }
 
-std::uint32_t Block(int x, int y) { return Rgb(std::uint8_t(x * 8), std::uint8_t(y * 8), std::uint8_t(x ^ y)); }
+std::uint32_t Block(int x, int y) {
+  return Rgb(std::uint8_t(x * 8), std::uint8_t(y * 8), std::uint8_t(x ^ y));
+}
 
 TEST(LargePictureTest, WideAndTallPicturesAreAveragedDown) {
   struct Case {
@@ -153,7 +160,8 @@ TEST(LargePictureTest, WideAndTallPicturesAreAveragedDown) {
     int width, height, bpp;
     bool top_down;
   };
-  for (const Case& c : {Case{"2048 x 1024, bottom-up", 2048, 1024, 24, false}, Case{"2048 x 1024, top-down", 2048, 1024, 24, true},
+  for (const Case& c : {Case{"2048 x 1024, bottom-up", 2048, 1024, 24, false},
+                        Case{"2048 x 1024, top-down", 2048, 1024, 24, true},
                         Case{"32768 x 64", 32768, 64, 24, false}, Case{"64 x 32768", 64, 32768, 16, false}}) {
     SCOPED_TRACE(c.name);
     // Uniform blocks of one target pixel each, so their averages are exact.
@@ -206,13 +214,17 @@ TEST(LargePictureTest, LargePngIsAveragedDown) {
     const std::uint32_t v = Block(x / 128, y / 2);
     return (v >> (16 - 8 * c)) & 0xFF;
   };
-  ExpectIcon(IcoFile({Entry{0, 0, 32, 0, PngBytes(png)}}), [](int x, int y) { return 0xFF000000u | Block(x, y); });
+  ExpectIcon(IcoFile({Entry{0, 0, 32, 0, PngBytes(png)}}),
+             [](int x, int y) { return 0xFF000000u | Block(x, y); });
 }
 
 // Interlaced passes come as they are stored; some passes are empty in small images.
 TEST(InterlacedPngTest, EverySizeOfPasses) {
-  const auto color = [](int x, int y) { return Rgb(std::uint8_t(x * 3), std::uint8_t(y * 5), std::uint8_t(x * y)); };
-  for (const auto& size : {std::pair{1, 1}, std::pair{2, 7}, std::pair{5, 3}, std::pair{13, 17}, std::pair{64, 64}}) {
+  const auto color = [](int x, int y) {
+    return Rgb(std::uint8_t(x * 3), std::uint8_t(y * 5), std::uint8_t(x * y));
+  };
+  for (const auto& size :
+       {std::pair{1, 1}, std::pair{2, 7}, std::pair{5, 3}, std::pair{13, 17}, std::pair{64, 64}}) {
     const int width = size.first, height = size.second;
     SCOPED_TRACE(::testing::Message() << width << " x " << height);
     // 64 x 64 is of 2 x 2 blocks, which average to their colour; smaller sizes are replicated up,
