@@ -3,10 +3,11 @@
 import pathlib
 import struct
 import sys
+import zlib
 
 DEVICE_COLORS = [
     (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
-    (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
+    (128, 128, 128), (192, 192, 192), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255),
     (255, 0, 255), (0, 255, 255), (255, 255, 255),
 ]
 
@@ -58,6 +59,27 @@ def ico(entries, kind=1, count=None):
     return out
 
 
+def png(width, height, interlaced=False):
+    """An 8-bit RGBA PNG with an alpha ramp; interlaced images store every row of every pass."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    def pixel(x, y):
+        return bytes((x * 16 % 256, y * 16 % 256, 200, x * 255 // max(width - 1, 1)))
+
+    raw = bytearray()
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    for x0, y0, dx, dy in passes if interlaced else [(0, 0, 1, 1)]:
+        columns = range(x0, width, dx)
+        if not columns:
+            continue
+        for y in range(y0, height, dy):
+            raw += b"\0" + b"".join(pixel(x, y) for x in columns)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 1 if interlaced else 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw)))
+            + chunk(b"IEND", b""))
+
+
 def main(folder):
     folder.mkdir(parents=True, exist_ok=True)
     four = dib(16, 16, 4)
@@ -74,6 +96,10 @@ def main(folder):
         "data_cut_short.ico": ico([(16, 16, 16, four)])[:-5],
         "offset_outside.ico": ico([(16, 16, 16, four)])[:18] + struct.pack("<I", 0xFFFFFFF0) + four,
         "png_entry.ico": ico([(16, 16, 0, b"\x89PNG\r\n\x1a\n" + bytes(40))]),
+        "png_valid.ico": ico([(12, 10, 0, png(12, 10))]),
+        "png_256_interlaced.ico": ico([(0, 0, 0, png(256, 3, interlaced=True))]),
+        "png_small_interlaced.ico": ico([(5, 5, 0, png(5, 5, interlaced=True))]),
+        "short_table.ico": ico([(16, 16, 16, four[:32] + struct.pack("<I", 3) + four[36:40] + four[40:52] + four[104:])]),
         "width_byte_zero.ico": ico([(0, 16, 16, four)]),
         "header_too_large.ico": ico([(16, 16, 16, four[:4] + struct.pack("<i", 300) + four[8:])]),
     }
