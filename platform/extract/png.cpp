@@ -143,7 +143,7 @@ bool ReadRows(png_structp png, Input* input, png_bytep row, std::uint8_t* mask, 
     const png_uint_32 columns = PNG_PASS_COLS(width, pass), rows = PNG_PASS_ROWS(height, pass);
     if (columns == 0 || rows == 0) continue;
     for (png_uint_32 r = 0; r < rows; ++r)
-      read({columns, PNG_COL_FROM_PASS_COL(0, pass), png_uint_32(1) << PNG_PASS_COL_SHIFT(pass),
+      read({columns, png_uint_32(PNG_COL_FROM_PASS_COL(0, pass)), png_uint_32(1) << PNG_PASS_COL_SHIFT(pass),
             int(PNG_ROW_FROM_PASS_ROW(r, pass))});
   }
   return true;
@@ -155,7 +155,8 @@ std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return std::nullopt;
   ReadStruct read;
   if (!read.png() || !read.info()) return std::nullopt;
-  Input input{&reader};
+  Input input;
+  input.reader = &reader;
   png_uint_32 from_width = 0, from_height = 0;
   bool interlaced = false;
   if (!ReadHeader(read.png(), read.info(), &input, &from_width, &from_height, &interlaced)) return std::nullopt;
