@@ -311,9 +311,14 @@ void ReadRunLength(ByteStream& in, const DibFormat& f, Scaler& out) {
   if (row < f.height) next_row(f.height);
 }
 
+bool TargetFits(int width, int height) {
+  return width > 0 && height > 0 && width <= kMaxScaledSide && height <= kMaxScaledSide;
+}
+
 }  // namespace
 
 std::optional<Image> DecodeIconImage(Reader& reader, int width, int height) {
+  if (!TargetFits(width, height)) return std::nullopt;
   const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kHeadLimit), kHeadLimit);
   if (!head) return std::nullopt;
   if (IsPng(*head)) return DecodePngImage(reader, width, height);
@@ -331,6 +336,7 @@ std::optional<Image> DecodeIconImage(Reader& reader, int width, int height) {
 }
 
 std::optional<Image> DecodeBitmapFile(Reader& reader, int width, int height) {
+  if (!TargetFits(width, height)) return std::nullopt;
   constexpr std::uint64_t kFileHeader = 14;
   const auto head =
       ReadBlock(reader, 0, std::min(reader.Size(), kFileHeader + kHeadLimit), kFileHeader + kHeadLimit);

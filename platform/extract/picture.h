@@ -9,8 +9,10 @@
 
 namespace extract {
 
-// Larger sides are refused.
+// Pictures with larger sides are refused.
 constexpr int kMaxPictureSide = 32768;
+// The largest side a picture is scaled to: that of the largest icon.
+constexpr int kMaxScaledSide = 256;
 
 // Pixels top row first as blue, green, red, alpha (straight, not multiplied by alpha), and a mask
 // byte a pixel: 255 where the picture is transparent, 0 where it is opaque.
@@ -25,7 +27,7 @@ struct Picture {
 // Whether `bytes` start with the PNG signature.
 bool IsPng(std::span<const std::uint8_t> bytes);
 
-// The PNG image in `bytes`, scaled to width x height (1 to kMaxPictureSide) while its rows are read:
+// The PNG image in `bytes`, scaled to width x height (1 to kMaxScaledSide) while its rows are read:
 // pixel replication where it grows, area averaging where it shrinks. Its mask is set where alpha
 // is below 128. Empty for a damaged image or one above the limits.
 std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes, int width, int height);

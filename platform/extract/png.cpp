@@ -152,7 +152,7 @@ bool ReadRows(png_structp png, Input* input, png_bytep row, std::uint8_t* mask, 
 }  // namespace
 
 std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
-  if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return std::nullopt;
+  if (width <= 0 || height <= 0 || width > kMaxScaledSide || height > kMaxScaledSide) return std::nullopt;
   ReadStruct read;
   if (!read.png() || !read.info()) return std::nullopt;
   Input input;

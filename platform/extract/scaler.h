@@ -23,7 +23,7 @@ struct SourcePixel {
 // bleed into their opaque neighbours of an image that is drawn blended.
 class Scaler {
  public:
-  // Sides from 1 up; the caller has checked them.
+  // Sides from 1 up, the target's at most kMaxScaledSide; the caller has checked them.
   Scaler(int from_width, int from_height, int to_width, int to_height);
 
   int SourceWidth() const { return from_width_; }

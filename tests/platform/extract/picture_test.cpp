@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/extract/picture.h"
 #include "tests/platform/extract/extract_test_support.h"
 
 namespace extract_test {
@@ -240,6 +241,25 @@ TEST(InterlacedPngTest, EverySizeOfPasses) {
       return 0xFF000000u | (block == 2 ? color(x, y) : color(x * width / 32, y * height / 32));
     });
   }
+}
+
+// The decoder other readers of icon files use: straight colours at the size asked for, the mask
+// where alpha is below 128, and no target larger than the largest icon.
+TEST(PublicPngDecoderTest, ScalesToTheSizeAskedFor) {
+  const Bytes png = SolidPng(4, 4, 0x7F336699u);
+  const auto picture = extract::DecodePng(png, 8, 2);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->width, 8);
+  EXPECT_EQ(picture->height, 2);
+  EXPECT_TRUE(picture->alpha);
+  std::vector<std::uint8_t> expected;
+  for (int i = 0; i < 16; ++i) expected.insert(expected.end(), {0x99, 0x66, 0x33, 0x7F});
+  EXPECT_EQ(picture->bgra, expected);
+  EXPECT_EQ(picture->mask, std::vector<std::uint8_t>(16, 255));
+  EXPECT_TRUE(extract::DecodePng(png, 256, 256));
+  EXPECT_FALSE(extract::DecodePng(png, 257, 1));
+  EXPECT_FALSE(extract::DecodePng(png, 0, 1));
+  EXPECT_FALSE(extract::DecodePng(Bytes(png.begin(), png.end() - 30), 8, 2));
 }
 
 }  // namespace
