@@ -311,14 +311,9 @@ void ReadRunLength(ByteStream& in, const DibFormat& f, Scaler& out) {
   if (row < f.height) next_row(f.height);
 }
 
-bool TargetFits(int width, int height) {
-  return width > 0 && height > 0 && width <= kMaxScaledSide && height <= kMaxScaledSide;
-}
-
 }  // namespace
 
 std::optional<Image> DecodeIconImage(Reader& reader, int width, int height) {
-  if (!TargetFits(width, height)) return std::nullopt;
   const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kHeadLimit), kHeadLimit);
   if (!head) return std::nullopt;
   if (IsPng(*head)) return DecodePngImage(reader, width, height);
@@ -327,7 +322,9 @@ std::optional<Image> DecodeIconImage(Reader& reader, int width, int height) {
   const std::uint64_t color_size = Stride(format->width, format->bpp) * std::uint64_t(format->height);
   const std::uint64_t mask_size = Stride(format->width, 1) * std::uint64_t(format->height);
   if (!Fits(reader.Size(), format->pixels_at, color_size + mask_size)) return std::nullopt;
-  Scaler scaler(format->width, format->height, width, height);
+  const auto target = ResolveTarget(format->width, format->height, width, height);
+  if (!target) return std::nullopt;
+  Scaler scaler(format->width, format->height, target->first, target->second);
   if (!ReadRows(reader, *format, format->pixels_at, format->pixels_at + color_size, scaler))
     return std::nullopt;
   // An image with alpha is blended where it is drawn; its own AND mask still says which pixels a
@@ -336,7 +333,6 @@ std::optional<Image> DecodeIconImage(Reader& reader, int width, int height) {
 }
 
 std::optional<Image> DecodeBitmapFile(Reader& reader, int width, int height) {
-  if (!TargetFits(width, height)) return std::nullopt;
   constexpr std::uint64_t kFileHeader = 14;
   const auto head =
       ReadBlock(reader, 0, std::min(reader.Size(), kFileHeader + kHeadLimit), kFileHeader + kHeadLimit);
@@ -346,7 +342,9 @@ std::optional<Image> DecodeBitmapFile(Reader& reader, int width, int height) {
   const auto format = ParseDibHeader(ByteSpan(*head).subspan(kFileHeader), false);
   if (!format || pixels_at < kFileHeader + LoadLE32(*head, kFileHeader) || pixels_at > reader.Size())
     return std::nullopt;
-  Scaler scaler(format->width, format->height, width, height);
+  const auto target = ResolveTarget(format->width, format->height, width, height);
+  if (!target) return std::nullopt;
+  Scaler scaler(format->width, format->height, target->first, target->second);
   if (format->compression == kRle8 || format->compression == kRle4) {
     const std::uint64_t left = reader.Size() - pixels_at;
     ByteStream in(reader, pixels_at,

@@ -11,11 +11,16 @@
 namespace extract::detail {
 
 constexpr int kMaxImageSide = kMaxPictureSide;
+// An image decoded at its own size is held whole, so it is kept smaller.
+constexpr int kMaxUnscaledSide = 1024;
+// As a target size: the image's own size.
+constexpr int kOwnSize = 0;
 
 using Image = Picture;
 
-// Each decoder reads all of `reader` as its input and scales while it reads, to width x height: its
-// memory is a few rows of the source and the target, whatever the size of the source.
+// Each decoder reads all of `reader` as its input and scales while it reads, to width x height (up
+// to kMaxScaledSide): its memory is a few rows of the source and the target, whatever the size of
+// the source. With width and height kOwnSize the image keeps its own size, up to kMaxUnscaledSide.
 
 // An image of an icon resource or .ico entry: a DIB with its AND mask, or a PNG.
 std::optional<Image> DecodeIconImage(Reader& reader, int width, int height);

@@ -15,6 +15,8 @@ namespace extract::detail {
 
 // Caps on what one resource may make us read, far above what real icons need.
 constexpr std::uint64_t kMaxGroupDirectorySize = 6 + 14 * 65535;
+// An image read whole, as stored (icon images are decoded while they are read, whatever their size).
+constexpr std::uint64_t kMaxImageSize = 16 << 20;
 
 struct Range {
   std::uint64_t offset = 0;

@@ -152,7 +152,7 @@ bool ReadRows(png_structp png, Input* input, png_bytep row, std::uint8_t* mask, 
 }  // namespace
 
 std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
-  if (width <= 0 || height <= 0 || width > kMaxScaledSide || height > kMaxScaledSide) return std::nullopt;
+  if (!ResolveTarget(1, 1, width, height)) return std::nullopt;
   ReadStruct read;
   if (!read.png() || !read.info()) return std::nullopt;
   Input input;
@@ -164,7 +164,9 @@ std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
       from_height > png_uint_32(kMaxImageSide))
     return std::nullopt;
 
-  Scaler scaler(int(from_width), int(from_height), width, height);
+  const auto target = ResolveTarget(int(from_width), int(from_height), width, height);
+  if (!target) return std::nullopt;
+  Scaler scaler(int(from_width), int(from_height), target->first, target->second);
   std::vector<png_byte> row(std::size_t(from_width) * 4);
   std::vector<std::uint8_t> mask(from_width);
   if (!ReadRows(read.png(), &input, row.data(), mask.data(), interlaced, &scaler)) return std::nullopt;

@@ -49,13 +49,32 @@ void Scaler::Sums::Add(const SourcePixel& p, std::uint64_t w) {
   mask += w * p.mask;
 }
 
+std::optional<std::pair<int, int>> ResolveTarget(int from_width, int from_height, int width, int height) {
+  if (width == kOwnSize && height == kOwnSize) {
+    if (from_width > kMaxUnscaledSide || from_height > kMaxUnscaledSide) return std::nullopt;
+    return std::pair{from_width, from_height};
+  }
+  if (width <= 0 || height <= 0 || width > kMaxScaledSide || height > kMaxScaledSide) return std::nullopt;
+  return std::pair{width, height};
+}
+
 Scaler::Scaler(int from_width, int from_height, int to_width, int to_height)
     : from_width_(from_width),
       from_height_(from_height),
       to_width_(to_width),
       to_height_(to_height),
-      row_(std::size_t(to_width)),
-      target_(std::size_t(to_width) * std::size_t(to_height)) {
+      identity_(from_width == to_width && from_height == to_height) {
+  if (identity_) {
+    const std::size_t pixels = std::size_t(to_width) * std::size_t(to_height);
+    direct_.width = to_width;
+    direct_.height = to_height;
+    direct_.bgra.assign(4 * pixels, 0);
+    direct_.mask.assign(pixels, 255);
+    direct_row_.resize(std::size_t(from_width));
+    return;
+  }
+  row_.resize(std::size_t(to_width));
+  target_.resize(std::size_t(to_width) * std::size_t(to_height));
   if (from_width <= to_width) {
     for (int i = 0; i < to_width; ++i) sources_.push_back(int(std::int64_t(i) * from_width / to_width));
   } else {
@@ -87,8 +106,16 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height)
   }
 }
 
+void Scaler::Put(int x, const SourcePixel& p) {
+  direct_row_[std::size_t(x)] = p;
+  given_.push_back(x);
+  any_alpha_ |= p.bgra[3] != 0;
+  row_empty_ = false;
+}
+
 void Scaler::Pixel(int x, const SourcePixel& p) {
   if (x < 0 || x >= from_width_) return;
+  if (identity_) return Put(x, p);
   if (columns_.empty()) return Span(x, x + 1, p);
   const Tap& tap = columns_[std::size_t(x)];
   row_[std::size_t(tap.first)].Add(p, tap.weight);
@@ -103,6 +130,15 @@ void Scaler::Row(int y, const std::uint8_t* bgra, const std::uint8_t* mask) {
     return SourcePixel{{p[0], p[1], p[2], p[3]}, mask[x]};
   };
   std::uint32_t alpha_seen = 0;
+  if (identity_) {
+    if (y < 0 || y >= to_height_) return;
+    const std::size_t at = std::size_t(y) * std::size_t(to_width_);
+    std::copy_n(bgra, 4 * std::size_t(to_width_), direct_.bgra.begin() + std::ptrdiff_t(4 * at));
+    std::copy_n(mask, std::size_t(to_width_), direct_.mask.begin() + std::ptrdiff_t(at));
+    for (int x = 0; x < to_width_; ++x) alpha_seen |= bgra[4 * std::size_t(x) + 3];
+    any_alpha_ |= alpha_seen != 0;
+    return;
+  }
   if (boxes_.empty()) {
     for (int i = 0; i < to_width_; ++i) {
       const int x = sources_[std::size_t(i)];
@@ -155,6 +191,10 @@ void Scaler::Span(int x0, int x1, const SourcePixel& p) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, from_width_);
   if (x0 >= x1) return;
+  if (identity_) {
+    for (int x = x0; x < x1; ++x) Put(x, p);
+    return;
+  }
   Spread(from_width_, to_width_, x0, x1, [&](int i, std::uint64_t w) { row_[std::size_t(i)].Add(p, w); });
   any_alpha_ |= p.bgra[3] != 0;
   row_empty_ = false;
@@ -164,6 +204,19 @@ void Scaler::EndRows(int y0, int y1) {
   if (row_empty_) return;
   y0 = std::max(y0, 0);
   y1 = std::min(y1, from_height_);
+  if (identity_) {
+    for (int y = y0; y < y1; ++y) {
+      for (const int x : given_) {
+        const SourcePixel& p = direct_row_[std::size_t(x)];
+        const std::size_t at = std::size_t(y) * std::size_t(to_width_) + std::size_t(x);
+        std::copy(p.bgra.begin(), p.bgra.end(), direct_.bgra.begin() + std::ptrdiff_t(4 * at));
+        direct_.mask[at] = p.mask;
+      }
+    }
+    given_.clear();
+    row_empty_ = true;
+    return;
+  }
   Spread(from_height_, to_height_, y0, y1, [&](int i, std::uint64_t w) {
     Sums* out = target_.data() + std::size_t(i) * std::size_t(to_width_);
     for (int c = 0; c < to_width_; ++c) out[c].Add(row_[std::size_t(c)], w);
@@ -173,6 +226,13 @@ void Scaler::EndRows(int y0, int y1) {
 }
 
 Image Scaler::Finish(bool alpha) const {
+  if (identity_) {
+    Image out = direct_;
+    out.alpha = alpha;
+    if (!alpha)
+      for (std::size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 0;
+    return out;
+  }
   Image out;
   out.width = to_width_;
   out.height = to_height_;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/extract/image.h"
@@ -21,9 +23,14 @@ struct SourcePixel {
 // rows may come in any order (bottom-up files, interlaced passes) and a row may be given in pieces.
 // Colours are also summed weighted by alpha, so that the colour of transparent pixels does not
 // bleed into their opaque neighbours of an image that is drawn blended.
+// The target size for a source of from_width x from_height asked to be width x height (kOwnSize
+// for both: the source's own size); nothing when it is too large.
+std::optional<std::pair<int, int>> ResolveTarget(int from_width, int from_height, int width, int height);
+
 class Scaler {
  public:
-  // Sides from 1 up, the target's at most kMaxScaledSide; the caller has checked them.
+  // Sides from 1 up as ResolveTarget gives them. A target of the source's own size holds the
+  // pixels themselves, not their sums.
   Scaler(int from_width, int from_height, int to_width, int to_height);
 
   int SourceWidth() const { return from_width_; }
@@ -73,7 +80,13 @@ class Scaler {
     std::uint32_t last_weight = 0;  // 0 when last is first
   };
 
+  void Put(int x, const SourcePixel& p);
+
   int from_width_, from_height_, to_width_, to_height_;
+  bool identity_ = false;
+  Image direct_;  // of a target of the source's own size: its pixels, given or transparent
+  std::vector<SourcePixel> direct_row_;  // the row being built there
+  std::vector<int> given_;  // its columns given so far, so that a part of a row leaves the rest alone
   std::vector<Tap> columns_;  // of a shrinking width, one a source column
   std::vector<Box> boxes_;    // of a shrinking width, one a target column
   std::vector<int> sources_;  // of a growing width: the source column of each target column

@@ -6,6 +6,7 @@
 
 #include "platform/extract/directory.h"
 #include "platform/extract/index.h"
+#include "platform/extract/scaler.h"
 
 namespace extract {
 namespace detail {
@@ -200,7 +201,8 @@ std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::
 }  // namespace detail
 
 std::optional<RgbaImage> DecodeStoredImage(std::span<const std::uint8_t> bytes) {
-  const std::optional<detail::Image> decoded = detail::DecodeIconImage(bytes);
+  detail::MemoryReader reader(bytes);
+  const std::optional<detail::Image> decoded = detail::DecodeIconImage(reader, detail::kOwnSize, detail::kOwnSize);
   if (!decoded) return std::nullopt;
   RgbaImage out;
   out.width = decoded->width;
@@ -221,22 +223,24 @@ RgbaImage ScaleImage(const RgbaImage& image, int width, int height) {
   if (width <= 0 || height <= 0 || image.width <= 0 || image.height <= 0 ||
       image.rgba.size() != std::size_t(image.width) * std::size_t(image.height) * 4)
     return {};
-  detail::Image source;
-  source.width = image.width;
-  source.height = image.height;
-  source.alpha = true;
-  source.bgra.resize(image.rgba.size());
-  source.mask.resize(image.rgba.size() / 4);
-  for (std::size_t p = 0; p < source.mask.size(); ++p) {
-    const std::uint8_t* in = image.rgba.data() + 4 * p;
-    std::uint8_t* to = source.bgra.data() + 4 * p;
-    to[0] = in[2];
-    to[1] = in[1];
-    to[2] = in[0];
-    to[3] = in[3];
-    source.mask[p] = in[3] == 0 ? 255 : 0;
+  // Thumbnails go up to the largest image decoded whole.
+  if (width > detail::kMaxUnscaledSide || height > detail::kMaxUnscaledSide) return {};
+  detail::Scaler scaler(image.width, image.height, width, height);
+  std::vector<std::uint8_t> bgra(4 * std::size_t(image.width));
+  std::vector<std::uint8_t> mask(std::size_t(image.width));
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* in = image.rgba.data() + 4 * std::size_t(y) * std::size_t(image.width);
+    for (int x = 0; x < image.width; ++x, in += 4) {
+      std::uint8_t* to = bgra.data() + 4 * std::size_t(x);
+      to[0] = in[2];
+      to[1] = in[1];
+      to[2] = in[0];
+      to[3] = in[3];
+      mask[std::size_t(x)] = in[3] == 0 ? 255 : 0;
+    }
+    scaler.Row(y, bgra.data(), mask.data());
   }
-  const detail::Image scaled = detail::Scale(source, width, height);
+  const detail::Image scaled = scaler.Finish(true);
   RgbaImage out;
   out.width = width;
   out.height = height;
