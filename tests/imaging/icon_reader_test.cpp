@@ -199,11 +199,16 @@ TEST(IconReaderTest, EntriesADirectoryClaimsBeyondTheFileCountAsZero) {
   Read(two, IcoBytes({SolidEntry(16, 1), SolidEntry(32, kRedIndex)}, 1, 0xFFFF));
   EXPECT_EQ(ReadIcon(two.IconHandle()).At(31, 31), gdi::RGB(255, 0, 0));
   EXPECT_EQ(two.Width(), 32);
-  // A present 64-pixel entry is no nearer than a missing (zero) one, which is not a valid image.
+  // A missing (zero) entry counts as 256 pixels, so a present 64-pixel entry is nearer and drawn.
   TIcon far;
   Read(far, IcoBytes({SolidEntry(64, kRedIndex)}, 1, 40000));
+  EXPECT_EQ(ReadIcon(far.IconHandle()).At(63, 63), gdi::RGB(255, 0, 0));
+  EXPECT_EQ(far.Width(), 64);
+  // With no entry present, a missing one is chosen, which is not a valid image.
+  TIcon missing;
+  Read(missing, IcoBytes({}, 1, 40000));
   try {
-    far.IconHandle();
+    missing.IconHandle();
     FAIL() << "no error";
   } catch (const imaging::EInvalidGraphic& e) {
     EXPECT_STREQ(e.what(), "Icon image is not valid");
