@@ -38,10 +38,6 @@ HICON MakeIcon(int width, int height, const std::vector<Pixel>& pixels) {
   return CreateIcon(HINSTANCE{}, width, height, 1, 32, MonoRows(width, height, mask), color);
 }
 
-HICON SolidIcon(int width, int height, COLORREF c) {
-  return MakeIcon(width, height, std::vector<Pixel>(std::size_t(width) * height, Pixel{false, c}));
-}
-
 // The 8-bit target the callers draw into, bottom row stored first, with its context.
 struct Target {
   Target(int width, int height, BYTE fill) : section(width, height, 8, TemplateTable()) {
@@ -181,75 +177,60 @@ TEST(DrawIconTest, CombinesMaskAndImageOnIndexes) {
   }
 }
 
-TEST(DrawIconTest, OpaqueRedIconOverAWhiteFill) {
-  Target target(32, 32, 0);
-  Object<HBRUSH> white(CreateSolidBrush(kWhite));
-  RECT box;
-  ASSERT_EQ(GetClipBox(target.dc.get(), box), SIMPLEREGION);
-  ASSERT_TRUE(FillRect(target.dc.get(), box, white.get()));
-  IconOwner icon(SolidIcon(32, 32, kRed));
-  ASSERT_TRUE(target.Draw(icon.get()));
-  int red = 0;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) red += target.section.Index(x, y) == 249;
-  EXPECT_EQ(red, 1024);
-}
-
-// Width and height 0 draw at the icon's own size, in the top-left corner.
-TEST(DrawIconTest, SmallIconFillsTheTopLeftCorner) {
-  Target target(32, 32, 255);
-  IconOwner icon(SolidIcon(16, 16, kRed));
-  ASSERT_TRUE(target.Draw(icon.get()));
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) ASSERT_EQ(target.section.Index(x, y), x < 16 && y < 16 ? 249 : 255) << x << "," << y;
-}
-
-TEST(DrawIconTest, GivenSizeStretchesTheIcon) {
-  const std::vector<Pixel> pixels = {{false, kRed}, {false, kGreen}, {false, kBlue}, {true, kBlack}};
-  IconOwner icon(MakeIcon(2, 2, pixels));
-  Target target(4, 4, 7);
-  ASSERT_TRUE(target.Draw(icon.get(), 0, 0, 4, 4));
-  const BYTE want[2][2] = {{249, 250}, {252, 7}};
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(target.section.Index(x, y), want[y / 2][x / 2]) << x << "," << y;
-}
-
-// Icon pixels in template colours, so that every pixel shows where it landed.
+// Icon pixels in template colours, so that every pixel shows where it landed; the bottom-right
+// pixel is transparent, so that the mask is seen to move with the picture.
 constexpr BYTE kMarks[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 246, 247, 248, 249, 250, 251, 252};
+constexpr BYTE kFill = 255;
 
-HICON MarkedIcon(int size) {
+BYTE Mark(int side, int x, int y) { return x == side - 1 && y == side - 1 ? kFill : kMarks[(y * side + x) % 16]; }
+
+HICON MarkedIcon(int side) {
   const std::vector<RGBQUAD> table = TemplateTable();
   std::vector<Pixel> pixels;
-  for (int i = 0; i < size * size; ++i) pixels.push_back({false, FromQuad(table[kMarks[i % 16]])});
-  return MakeIcon(size, size, pixels);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const bool transparent = Mark(side, x, y) == kFill;
+      pixels.push_back({transparent, transparent ? kBlack : FromQuad(table[Mark(side, x, y)])});
+    }
+  return MakeIcon(side, side, pixels);
 }
 
-TEST(DrawIconTest, ClipsAtTheTargetsEdges) {
-  IconOwner icon(MarkedIcon(4));
-  ASSERT_TRUE(icon.get());
+// Where an icon lands: its own size at width and height 0 (a larger icon is not shrunk, its
+// top-left part shows), stretched to a given size, clipped at the target's edges.
+TEST(DrawIconTest, PlacesTheIconAsAsked) {
   struct Case {
-    int x, y;
+    const char* name;
+    int icon, target;      // sides
+    int x, y, w, h;        // as passed; w, h of 0 mean the icon's own size
+    int cover_w, cover_h;  // the size it lands at
   };
-  for (const Case& c : {Case{2, -1}, Case{-1, 2}, Case{3, 3}, Case{-3, -3}}) {
-    SCOPED_TRACE(::testing::Message() << "at " << c.x << "," << c.y);
-    Target target(4, 4, 255);
-    EXPECT_TRUE(target.Draw(icon.get(), c.x, c.y));
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) {
+  const std::vector<Case> cases = {
+      {"same size fills the target", 32, 32, 0, 0, 0, 0, 32, 32},
+      {"smaller fills the top-left corner", 16, 32, 0, 0, 0, 0, 16, 16},
+      {"larger shows its top-left part", 8, 4, 0, 0, 0, 0, 8, 8},
+      {"given size stretches", 2, 4, 0, 0, 4, 4, 4, 4},
+      {"clipped right and above", 4, 4, 2, -1, 0, 0, 4, 4},
+      {"clipped left and below", 4, 4, -1, 2, 0, 0, 4, 4},
+      {"only its top-left pixel inside", 4, 4, 3, 3, 0, 0, 4, 4},
+      {"only its bottom-right pixel inside", 4, 4, -3, -3, 0, 0, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IconOwner icon(MarkedIcon(c.icon));
+    ASSERT_TRUE(icon.get());
+    Target target(c.target, c.target, kFill);
+    EXPECT_TRUE(target.Draw(icon.get(), c.x, c.y, c.w, c.h));
+    int wrong = 0;
+    for (int y = 0; y < c.target; ++y)
+      for (int x = 0; x < c.target; ++x) {
         const int ix = x - c.x, iy = y - c.y;
-        const bool covered = ix >= 0 && ix < 4 && iy >= 0 && iy < 4;
-        EXPECT_EQ(target.section.Index(x, y), covered ? kMarks[iy * 4 + ix] : 255) << x << "," << y;
+        const bool covered = ix >= 0 && ix < c.cover_w && iy >= 0 && iy < c.cover_h;
+        const BYTE want = covered ? Mark(c.icon, ix * c.icon / c.cover_w, iy * c.icon / c.cover_h) : kFill;
+        if (target.section.Index(x, y) != want && ++wrong <= 3)
+          ADD_FAILURE() << x << "," << y << ": " << int(target.section.Index(x, y)) << " instead of " << int(want);
       }
+    EXPECT_EQ(wrong, 0);
   }
-}
-
-// A larger icon is not shrunk: its top-left part shows.
-TEST(DrawIconTest, LargerIconShowsItsTopLeftPart) {
-  IconOwner icon(MarkedIcon(8));
-  Target target(4, 4, 255);
-  ASSERT_TRUE(target.Draw(icon.get()));
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(target.section.Index(x, y), kMarks[(y * 8 + x) % 16]) << x << "," << y;
 }
 
 // Any non-zero alpha: the image is blended by its alpha and the mask no longer matters.
