@@ -125,6 +125,7 @@ class ToolRestorer final : public QObject {
             if (visible) {
               AskForNoTaskbarEntry(window_);
               window_->show();
+              AskForNoTaskbarEntry(window_);
               window_->raise();
               window_->activateWindow();
             }

@@ -24,13 +24,31 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 
 void AskForNoTaskbarEntry(QWidget* window) {
   auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || window == nullptr || window->isVisible()) return;
+  if (x11 == nullptr || window == nullptr) return;
   xcb_connection_t* connection = x11->connection();
   if (connection == nullptr) return;
   const auto id = static_cast<xcb_window_t>(window->winId());
   const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
   const xcb_atom_t skip = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
   if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
+  if (window->isVisible()) {
+    // A mapped window's state belongs to the window manager: ask it, as the desktop's rules say.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (screen == nullptr) return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = state;
+    message.data.data32[0] = 1;  // add
+    message.data.data32[1] = skip;
+    message.data.data32[3] = 1;  // asked by a program
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    return;
+  }
   // Kept beside what is there: Qt adds its own states to these when it maps the window.
   std::vector<xcb_atom_t> atoms;
   const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 1024);

@@ -6,7 +6,9 @@ class QWidget;
 
 namespace ui {
 
-// Before `window` is shown (it must not be on the screen yet); nothing off X11.
+// Before `window` is shown the state is written on the window, for the window manager to read when
+// it maps it; once shown it is asked of the window manager, which may already have read the state
+// of a window made anew. Nothing off X11.
 void AskForNoTaskbarEntry(QWidget* window);
 
 }  // namespace ui
