@@ -25,7 +25,7 @@ struct FaultPlan {
 // Test state only; a lock keeps a test's writer thread and its own thread from racing on it.
 struct Seam {
   std::mutex lock;
-  std::array<FaultPlan, 5> faults{};
+  std::array<FaultPlan, 7> faults{};
   std::function<void(Step, const std::string&)> watch;
 };
 
@@ -85,6 +85,15 @@ int CreateNew(const std::string& path, int& fd) {
   return fd < 0 ? errno : 0;
 }
 
+int CreateUnnamed(const std::string& folder, int& fd) {
+  fd = -1;
+  if (const FaultPlan plan = Enter(Step::CreateUnnamed, folder); plan.err != 0) return plan.err;
+  do {
+    fd = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? errno : 0;
+}
+
 int WriteAll(int fd, const std::string& path, std::span<const std::uint8_t> data) {
   const FaultPlan plan = Enter(Step::Write, path);
   std::size_t limit = data.size();
@@ -115,6 +124,14 @@ int Close(int fd, const std::string& path) {
 int Rename(const std::string& from, const std::string& to) {
   if (const FaultPlan plan = Enter(Step::Rename, from); plan.err != 0) return plan.err;
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+int Link(int fd, const std::string& to) {
+  const std::string from = DescriptorPath(fd);
+  if (const FaultPlan plan = Enter(Step::Link, from); plan.err != 0) return plan.err;
+  return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 }  // namespace seam

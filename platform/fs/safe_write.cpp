@@ -97,40 +97,76 @@ int FillAndRename(int fd, const std::string& temporary, const std::string& targe
   return err;
 }
 
+// Writes a new name as an unnamed file in its folder and links it into place: one change to the
+// folder, and a crash part way leaves nothing behind. Returns false, with nothing changed, where
+// unnamed files cannot be made or linked here, or the name appeared meanwhile; the caller then
+// takes the named way.
+bool WriteUnnamed(const std::string& target, std::span<const std::uint8_t> data, int& err) {
+  const std::string folder = FolderOf(target);
+  int fd = -1;
+  err = seam::CreateUnnamed(folder.empty() ? std::string(".") : folder, fd);
+  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) return false;
+  if (err != 0) return true;
+  const std::string temporary = seam::DescriptorPath(fd);
+  err = seam::WriteAll(fd, temporary, data);
+  bool linked = false;
+  if (err == 0) {
+    err = seam::Link(fd, target);
+    // EEXIST: another program made the name meanwhile; ENOENT: no /proc to link from.
+    if (err == EEXIST || err == ENOENT) {
+      seam::Close(fd, temporary);
+      return false;
+    }
+    linked = err == 0;
+  }
+  const int closed = seam::Close(fd, temporary);
+  if (err == 0) err = closed;
+  // The name was new and is ours: taking it away again leaves the folder as it was.
+  if (err != 0 && linked) ::unlink(target.c_str());
+  return true;
+}
+
 }  // namespace
 
 int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data) {
-  std::string target = path;
-  bool exists = false;
-  struct stat info {};
-  if (target.empty()) return ENOENT;
-  if (int err = ResolveTarget(target, exists, info); err != 0) return err;
-  if (target.back() == '/') return EISDIR;
+  for (bool unnamed = true;; unnamed = false) {
+    std::string target = path;
+    bool exists = false;
+    struct stat info {};
+    if (target.empty()) return ENOENT;
+    if (int err = ResolveTarget(target, exists, info); err != 0) return err;
+    if (target.back() == '/') return EISDIR;
 
-  Descriptor lock;
-  if (exists) {
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    // Renaming over a device or a pipe would destroy the node, not fill it.
-    if (!S_ISREG(info.st_mode)) return EINVAL;
-    // Opening for writing also asks whether the user may change the file at all: a read-only
-    // file is refused, as it would be when written in place.
-    lock.Reset(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (lock.Get() < 0) return errno;
-    int locked;
-    do {
-      locked = ::flock(lock.Get(), LOCK_EX | LOCK_NB);
-    } while (locked < 0 && errno == EINTR);
-    if (locked < 0) return errno;
-    if (::fstat(lock.Get(), &info) < 0) return errno;
-    if (!S_ISREG(info.st_mode)) return EINVAL;
+    if (!exists && unnamed) {
+      if (int err = 0; WriteUnnamed(target, data, err)) return err;
+      continue;  // resolved again: the name may stand for a file now
+    }
+
+    Descriptor lock;
+    if (exists) {
+      if (S_ISDIR(info.st_mode)) return EISDIR;
+      // Renaming over a device or a pipe would destroy the node, not fill it.
+      if (!S_ISREG(info.st_mode)) return EINVAL;
+      // Opening for writing also asks whether the user may change the file at all: a read-only
+      // file is refused, as it would be when written in place.
+      lock.Reset(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      if (lock.Get() < 0) return errno;
+      int locked;
+      do {
+        locked = ::flock(lock.Get(), LOCK_EX | LOCK_NB);
+      } while (locked < 0 && errno == EINTR);
+      if (locked < 0) return errno;
+      if (::fstat(lock.Get(), &info) < 0) return errno;
+      if (!S_ISREG(info.st_mode)) return EINVAL;
+    }
+
+    std::string temporary;
+    int fd = -1;
+    if (int err = CreateTemporary(FolderOf(target), temporary, fd); err != 0) return err;
+    const int err = FillAndRename(fd, temporary, target, exists, info.st_mode & 0777, data);
+    if (err != 0) ::unlink(temporary.c_str());
+    return err;
   }
-
-  std::string temporary;
-  int fd = -1;
-  if (int err = CreateTemporary(FolderOf(target), temporary, fd); err != 0) return err;
-  const int err = FillAndRename(fd, temporary, target, exists, info.st_mode & 0777, data);
-  if (err != 0) ::unlink(temporary.c_str());
-  return err;
 }
 
 }  // namespace fs

@@ -7,11 +7,12 @@
 
 namespace fs {
 
-// Puts `data` into a new temporary file in the target's folder and renames it over `path`. A
-// link at `path` is followed: the file it names is replaced. An existing target keeps its
-// permission bits, is flushed to disk first (a crash leaves the old file or the new one) and
-// is held under an exclusive lock while it is replaced. On any failure the temporary file is
-// removed, the target is left exactly as it was and no file appears at a new name.
+// Puts `data` into a new temporary file in the target's folder and renames it over `path`; a new
+// name is written as an unnamed file linked into place where the file system can (one change to
+// the folder). A link at `path` is followed: the file it names is replaced. An existing target
+// keeps its permission bits, is flushed to disk first (a crash leaves the old file or the new
+// one) and is held under an exclusive lock while it is replaced. On any failure the temporary
+// file is removed, the target is left exactly as it was and no file is left at a new name.
 // Returns 0, or an errno value: EWOULDBLOCK when another program holds the target's lock,
 // EISDIR for a folder, EINVAL for something that is not a regular file (a device, a pipe).
 int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data);

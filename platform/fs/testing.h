@@ -7,8 +7,10 @@
 
 namespace fs::testing {
 
-// The steps of a safe write, in order (Fsync only when an existing file is replaced).
-enum class Step { Create, Write, Fsync, Close, Rename };
+// The steps of a safe write. A new name: CreateUnnamed, Write, Link, Close (the file has no name
+// until Link). An existing file, or a new name where unnamed files cannot be made or linked:
+// Create, Write, Fsync (only for an existing file), Close, Rename.
+enum class Step { Create, CreateUnnamed, Write, Fsync, Close, Rename, Link };
 
 // While alive, `step` of every safe write fails with `err`. A Write fault first lets
 // `after_bytes` bytes through, like a disk that fills up part way. One fault per step.
@@ -23,8 +25,9 @@ class Fault {
   Step step_;
 };
 
-// While alive, `watch` runs before each step with the temporary file's path, so that a test can
-// look at the files part way through.
+// While alive, `watch` runs before each step with the temporary file's path (for an unnamed file
+// its /proc/self/fd path, before it is made its folder), so that a test can look at the files part
+// way through.
 class Watch {
  public:
   explicit Watch(std::function<void(Step, const std::string& temporary)> watch);

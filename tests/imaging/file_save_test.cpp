@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <optional>
+#include <list>
 #include <string>
+#include <vector>
 
 #include "imaging/exception.h"
 #include "imaging/icon.h"
@@ -43,19 +44,19 @@ Raised Save(const std::string& path) {
 TEST(FileSaveTest, FailuresRaiseTheDesignErrorsAndLoseNothing) {
   struct Case {
     const char* name;
-    std::optional<Step> fault;
+    std::vector<Step> faults;  // the step of an existing file's way, and of a new name's
     int err;
     Raised over_existing;
     Raised on_new_name;  // a new name is not flushed
   };
   const Case cases[] = {
-      {"Succeeds", std::nullopt, 0, Raised::Nothing, Raised::Nothing},
-      {"FullDisk", Step::Write, ENOSPC, Raised::Write, Raised::Write},
-      {"Quota", Step::Write, EDQUOT, Raised::Write, Raised::Write},
-      {"FailedFlush", Step::Fsync, EIO, Raised::Write, Raised::Nothing},
-      {"FailedClose", Step::Close, EIO, Raised::Write, Raised::Write},
-      {"NoRightToCreate", Step::Create, EACCES, Raised::Create, Raised::Create},
-      {"FailedRename", Step::Rename, EPERM, Raised::Create, Raised::Create},
+      {"Succeeds", {}, 0, Raised::Nothing, Raised::Nothing},
+      {"FullDisk", {Step::Write}, ENOSPC, Raised::Write, Raised::Write},
+      {"Quota", {Step::Write}, EDQUOT, Raised::Write, Raised::Write},
+      {"FailedFlush", {Step::Fsync}, EIO, Raised::Write, Raised::Nothing},
+      {"FailedClose", {Step::Close}, EIO, Raised::Write, Raised::Write},
+      {"NoRightToCreate", {Step::Create, Step::CreateUnnamed}, EACCES, Raised::Create, Raised::Create},
+      {"FailedRenameOrLink", {Step::Rename, Step::Link}, EPERM, Raised::Create, Raised::Create},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,8 +66,8 @@ TEST(FileSaveTest, FailuresRaiseTheDesignErrorsAndLoseNothing) {
     const std::string existing = folder.string() + "//old.bmp";
     const std::string fresh = folder.string() + "//new.bmp";
     WriteFile(existing, kOld);
-    std::optional<fs::testing::Fault> fault;
-    if (c.fault) fault.emplace(*c.fault, c.err, 100);
+    std::list<fs::testing::Fault> faults;
+    for (Step step : c.faults) faults.emplace_back(step, c.err, 100);
     EXPECT_EQ(Save(existing), c.over_existing);
     EXPECT_EQ(ReadFile(existing), c.over_existing == Raised::Nothing ? kNew : kOld);
     EXPECT_EQ(Save(fresh), c.on_new_name);

@@ -77,7 +77,59 @@ TEST_F(SafeWriteTest, NewNameIsWrittenWithoutFlushAndWithTheUmask) {
   EXPECT_EQ(Content(path), "fresh");
   EXPECT_EQ(Permissions(path), 0644u);
   EXPECT_EQ(Names(), std::vector<std::string>{"new.ico"});
-  EXPECT_EQ(steps, (std::vector<Step>{Step::Create, Step::Write, Step::Close, Step::Rename}));
+  EXPECT_EQ(steps, (std::vector<Step>{Step::CreateUnnamed, Step::Write, Step::Link, Step::Close}));
+}
+
+TEST_F(SafeWriteTest, NewNameTakesTheNamedWayWhereUnnamedFilesCannotBeMadeOrLinked) {
+  struct Case {
+    const char* name;
+    Step step;
+    int err;
+    std::vector<Step> steps;
+  };
+  const std::vector<Step> named = {Step::Create, Step::Write, Step::Close, Step::Rename};
+  const std::vector<Case> cases = {
+      {"NoUnnamedFiles", Step::CreateUnnamed, EOPNOTSUPP, {Step::CreateUnnamed}},
+      {"OldKernel", Step::CreateUnnamed, EISDIR, {Step::CreateUnnamed}},
+      {"NoProc", Step::Link, ENOENT, {Step::CreateUnnamed, Step::Write, Step::Link, Step::Close}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf(std::string(c.name) + ".bmp");
+    std::vector<Step> steps;
+    fs::testing::Watch watch([&](Step step, const std::string&) { steps.push_back(step); });
+    {
+      fs::testing::Fault fault(c.step, c.err);
+      EXPECT_EQ(Write(path, "named"), 0);
+      std::vector<Step> expected = c.steps;
+      expected.insert(expected.end(), named.begin(), named.end());
+      EXPECT_EQ(steps, expected);
+      EXPECT_EQ(Content(path), "named");
+      // The named way still leaves nothing when it fails.
+      fs::testing::Fault rename(Step::Rename, EACCES);
+      EXPECT_EQ(Write(PathOf("never.bmp"), "x"), EACCES);
+    }
+    EXPECT_FALSE(stdfs::exists(PathOf("never.bmp")));
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"NoProc.bmp", "NoUnnamedFiles.bmp", "OldKernel.bmp"}));
+}
+
+TEST_F(SafeWriteTest, NameMadeByAnotherProgramMeanwhileIsReplacedAsAnExistingFile) {
+  const std::string path = PathOf("raced.ico");
+  std::vector<Step> steps;
+  fs::testing::Watch watch([&](Step step, const std::string&) {
+    steps.push_back(step);
+    if (step == Step::Link && !stdfs::exists(path)) {
+      Put(path, "theirs");
+      ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
+  });
+  EXPECT_EQ(Write(path, "ours"), 0);
+  EXPECT_EQ(Content(path), "ours");
+  EXPECT_EQ(Permissions(path), 0600u);
+  EXPECT_EQ(Names(), std::vector<std::string>{"raced.ico"});
+  EXPECT_EQ(steps, (std::vector<Step>{Step::CreateUnnamed, Step::Write, Step::Link, Step::Close, Step::Create,
+                                      Step::Write, Step::Fsync, Step::Close, Step::Rename}));
 }
 
 TEST_F(SafeWriteTest, ExistingFileIsFlushedReplacedWholeAndKeepsItsPermissions) {
@@ -143,8 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"CloseFailsOverExisting", Step::Close, EIO, true, EIO},
                       FaultCase{"CloseFailsOnNewName", Step::Close, EDQUOT, false, EDQUOT},
                       FaultCase{"RenameFailsOverExisting", Step::Rename, EBUSY, true, EBUSY},
-                      FaultCase{"RenameFailsOnNewName", Step::Rename, EACCES, false, EACCES},
-                      FaultCase{"CreateRefused", Step::Create, EACCES, true, EACCES}),
+                      FaultCase{"LinkFailsOnNewName", Step::Link, ENOSPC, false, ENOSPC},
+                      FaultCase{"CreateRefused", Step::Create, EACCES, true, EACCES},
+                      FaultCase{"CreateRefusedOnNewName", Step::CreateUnnamed, EACCES, false, EACCES}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SafeWriteTest, TargetLockedByAnotherProgramIsRefusedAndKept) {
