@@ -23,22 +23,28 @@ constexpr std::uint64_t kHeadLimit = 124 + 12 + 256 * 4;
 // Rows are read in pieces of about this many bytes.
 constexpr std::uint64_t kChunkBytes = 64 * 1024;
 
-// A colour mask of a 16- or 32-bit DIB, turned into an 8-bit channel.
+// A colour mask of a 16- or 32-bit DIB, turned into an 8-bit channel. A channel of up to 8 bits
+// widens through a table of its values.
 struct Channel {
   std::uint32_t mask = 0;
   int shift = 0;
   int bits = 0;
+  std::array<std::uint8_t, 256> widened{};
 };
 
 Channel MakeChannel(std::uint32_t mask) {
   if (mask == 0) return {};
   const int shift = std::countr_zero(mask);
-  return {mask, shift, int(std::bit_width(mask >> shift))};
+  Channel c{mask, shift, int(std::bit_width(mask >> shift)), {}};
+  if (c.bits <= 8)
+    for (std::uint32_t v = 0; v < (1u << c.bits); ++v) c.widened[v] = gdi::WidenChannel(v, c.bits);
+  return c;
 }
 
 std::uint8_t Take(const Channel& c, std::uint32_t pixel) {
   if (c.mask == 0) return 0;
-  return gdi::WidenChannel((pixel & c.mask) >> c.shift, c.bits);
+  const std::uint32_t v = (pixel & c.mask) >> c.shift;
+  return c.bits <= 8 ? c.widened[v] : gdi::WidenChannel(v, c.bits);
 }
 
 struct DibFormat {
@@ -49,6 +55,7 @@ struct DibFormat {
   std::uint32_t compression = kRgb;
   std::uint32_t image_size = 0;       // as the header gives it; the length of compressed data
   std::array<Channel, 4> channels{};  // red, green, blue, alpha of 16- and 32-bit pixels
+  bool plain_32 = false;              // 32 bits stored as blue, green, red, alpha bytes
   std::vector<SourcePixel> table;     // the colours of the indexes
   std::size_t pixels_at = 0;          // where the rows start, after header, masks and table
 };
@@ -117,6 +124,8 @@ std::optional<DibFormat> ParseDibHeader(ByteSpan head, bool icon) {
   } else if (bpp == 32) {
     f.channels = {MakeChannel(0xFF0000), MakeChannel(0xFF00), MakeChannel(0xFF), MakeChannel(0xFF000000u)};
   }
+  f.plain_32 = bpp == 32 && f.channels[0].mask == 0xFF0000 && f.channels[1].mask == 0xFF00 &&
+               f.channels[2].mask == 0xFF && f.channels[3].mask == 0xFF000000u;
 
   const std::uint32_t entries = colors_used != 0 ? colors_used : bpp <= 8 ? (1u << bpp) : 0;
   const std::size_t entry_size = core ? 3 : 4;
@@ -164,6 +173,17 @@ void DecodeRow(const DibFormat& f, const std::uint8_t* row, std::uint8_t* bgra, 
   };
   if (f.bpp == 8) {
     for (int x = 0; x < f.width; ++x) put(x, f.table[row[x]]);
+  } else if (f.plain_32) {
+    std::memcpy(bgra, row, 4 * std::size_t(f.width));
+    std::fill_n(mask, f.width, 0);
+  } else if (f.bpp < 8) {
+    // Whole bytes of indexes, most significant first.
+    const int per_byte = 8 / f.bpp;
+    const unsigned low = (1u << f.bpp) - 1;
+    for (int x = 0; x < f.width; ++row) {
+      const unsigned byte = *row;
+      for (int i = 0; i < per_byte && x < f.width; ++i, ++x) put(x, f.table[(byte >> (8 - f.bpp * (i + 1))) & low]);
+    }
   } else if (f.bpp == 24) {
     for (int x = 0; x < f.width; ++x, row += 3, bgra += 4) {
       bgra[0] = row[0];
