@@ -146,45 +146,73 @@ void Scaler::Row(int y, const std::uint8_t* bgra, const std::uint8_t* mask) {
       alpha_seen |= bgra[4 * std::size_t(x) + 3];
     }
   } else {
-    for (int i = 0; i < to_width_; ++i) {
-      const Box& box = boxes_[std::size_t(i)];
-      // Sums of at most 32,768 pixels in registers: 255 * 255 * 32,768 fits 32 bits.
-      std::uint32_t count = 0, b = 0, g = 0, r = 0, ab = 0, ag = 0, ar = 0, a = 0, m = 0;
-      for (int x = box.first + 1; x < box.last; ++x) {
-        const std::uint8_t* p = bgra + 4 * std::size_t(x);
-        ++count;
-        b += p[0];
-        g += p[1];
-        r += p[2];
-        ab += std::uint32_t(p[3]) * p[0];
-        ag += std::uint32_t(p[3]) * p[1];
-        ar += std::uint32_t(p[3]) * p[2];
-        a += p[3];
-        m += mask[x];
-      }
-      Sums& s = row_[std::size_t(i)];
-      const std::uint64_t w = std::uint64_t(to_width_);
-      s.weight += w * count;
-      s.color[0] += w * b;
-      s.color[1] += w * g;
-      s.color[2] += w * r;
-      s.color_by_alpha[0] += w * ab;
-      s.color_by_alpha[1] += w * ag;
-      s.color_by_alpha[2] += w * ar;
-      s.alpha += w * a;
-      s.mask += w * m;
-      alpha_seen |= a;
-      s.Add(pixel(box.first), box.first_weight);
-      alpha_seen |= bgra[4 * std::size_t(box.first) + 3];
-      if (box.last_weight) {
-        s.Add(pixel(box.last), box.last_weight);
-        alpha_seen |= bgra[4 * std::size_t(box.last) + 3];
-      }
+    // Sums a row without alpha or mask cannot change are left out.
+    std::uint32_t mask_seen = 0;
+    for (int x = 0; x < from_width_; ++x) {
+      alpha_seen |= bgra[4 * std::size_t(x) + 3];
+      mask_seen |= mask[x];
     }
+    if (alpha_seen != 0)
+      mask_seen != 0 ? ShrinkRow<true, true>(bgra, mask) : ShrinkRow<true, false>(bgra, mask);
+    else
+      mask_seen != 0 ? ShrinkRow<false, true>(bgra, mask) : ShrinkRow<false, false>(bgra, mask);
   }
   any_alpha_ |= alpha_seen != 0;
   row_empty_ = false;
   EndRows(y, y + 1);
+}
+
+template <bool kAlpha, bool kMask>
+void Scaler::ShrinkRow(const std::uint8_t* bgra, const std::uint8_t* mask) {
+  for (int i = 0; i < to_width_; ++i) {
+    const Box& box = boxes_[std::size_t(i)];
+    // Sums of at most 32,768 pixels in registers: 255 * 255 * 32,768 fits 32 bits.
+    std::uint32_t count = 0, b = 0, g = 0, r = 0, ab = 0, ag = 0, ar = 0, a = 0, m = 0;
+    for (int x = box.first + 1; x < box.last; ++x) {
+      const std::uint8_t* p = bgra + 4 * std::size_t(x);
+      ++count;
+      b += p[0];
+      g += p[1];
+      r += p[2];
+      if constexpr (kAlpha) {
+        ab += std::uint32_t(p[3]) * p[0];
+        ag += std::uint32_t(p[3]) * p[1];
+        ar += std::uint32_t(p[3]) * p[2];
+        a += p[3];
+      }
+      if constexpr (kMask) m += mask[x];
+    }
+    const std::uint64_t w = std::uint64_t(to_width_);
+    std::uint64_t weight = w * count, sb = w * b, sg = w * g, sr = w * r, sab = w * ab, sag = w * ag, sar = w * ar,
+                  sa = w * a, sm = w * m;
+    // The edge pixels, which the box covers only in part.
+    const auto edge = [&](int x, std::uint64_t part) {
+      const std::uint8_t* p = bgra + 4 * std::size_t(x);
+      weight += part;
+      sb += part * p[0];
+      sg += part * p[1];
+      sr += part * p[2];
+      if constexpr (kAlpha) {
+        sab += part * p[3] * p[0];
+        sag += part * p[3] * p[1];
+        sar += part * p[3] * p[2];
+        sa += part * p[3];
+      }
+      if constexpr (kMask) sm += part * mask[x];
+    };
+    edge(box.first, box.first_weight);
+    if (box.last_weight) edge(box.last, box.last_weight);
+    Sums& s = row_[std::size_t(i)];
+    s.weight += weight;
+    s.color[0] += sb;
+    s.color[1] += sg;
+    s.color[2] += sr;
+    s.color_by_alpha[0] += sab;
+    s.color_by_alpha[1] += sag;
+    s.color_by_alpha[2] += sar;
+    s.alpha += sa;
+    s.mask += sm;
+  }
 }
 
 void Scaler::Span(int x0, int x1, const SourcePixel& p) {

@@ -81,6 +81,9 @@ class Scaler {
   };
 
   void Put(int x, const SourcePixel& p);
+  // A whole row onto a shrinking width; the sums of alpha and of the mask only where the row has any.
+  template <bool kAlpha, bool kMask>
+  void ShrinkRow(const std::uint8_t* bgra, const std::uint8_t* mask);
 
   int from_width_, from_height_, to_width_, to_height_;
   bool identity_ = false;
