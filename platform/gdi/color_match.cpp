@@ -34,16 +34,17 @@ bool ColorMatcher::SameTable(std::span<const RGBQUAD> table) const {
 }
 
 const ColorMatcher::Cell& ColorMatcher::CellOf(std::uint32_t rgb) const {
-  constexpr int kShift = 5;  // cells of 32 levels a channel
+  constexpr int kShift = 4;  // cells of 16 levels a channel
   constexpr int kSide = 256 >> kShift;
+  constexpr int kLast = (1 << kShift) - 1;
   if (cells_.empty()) cells_.resize(kSide * kSide * kSide);
   const int cr = int(rgb >> (16 + kShift)) & (kSide - 1), cg = int(rgb >> (8 + kShift)) & (kSide - 1),
             cb = int(rgb >> kShift) & (kSide - 1);
   Cell& cell = cells_[std::size_t((cr * kSide + cg) * kSide + cb)];
   if (cell.start >= 0) return cell;
   const int lo[3] = {cr << kShift, cg << kShift, cb << kShift};
-  const auto far = [&](int v, int c) { return std::max(std::abs(v - lo[c]), std::abs(v - lo[c] - 31)); };
-  const auto near = [&](int v, int c) { return v < lo[c] ? lo[c] - v : v > lo[c] + 31 ? v - lo[c] - 31 : 0; };
+  const auto far = [&](int v, int c) { return std::max(std::abs(v - lo[c]), std::abs(v - lo[c] - kLast)); };
+  const auto near = [&](int v, int c) { return v < lo[c] ? lo[c] - v : v > lo[c] + kLast ? v - lo[c] - kLast : 0; };
   // No colour of the cell is farther than `bound` from its nearest entry.
   int bound = INT_MAX;
   for (const Candidate& e : distinct_) {

@@ -37,7 +37,7 @@ class ColorMatcher {
     std::uint32_t index;
   };
   std::uint32_t Search(std::uint32_t rgb) const;
-  // The entries that can be nearest to some colour of a cell of 32 x 32 x 32 colours; made on
+  // The entries that can be nearest to some colour of a cell of 16 x 16 x 16 colours; made on
   // first need. Any other entry is farther than one of these from every colour of the cell.
   struct Cell {
     std::int32_t start = -1;  // into candidates_; -1: not made yet
