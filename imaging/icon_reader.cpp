@@ -178,10 +178,12 @@ IconBitmaps SplitIconDib(std::span<const std::uint8_t> data, TSize target) {
   if (!screen) throw EOutOfResources(text::kOutOfResources);
   IconBitmaps result;
   {
-    const OwnedBitmap color(
+    OwnedBitmap color(
         gdi::CreateDIBitmap(screen.get(), header, gdi::CBM_INIT, color_rows, info, gdi::DIB_RGB_COLORS));
     if (!color) RaiseLastGraphicsError();
-    result.color = CopyToSize(color.get(), target, false);
+    // Made on the screen already: at the entry's own size it is the copy.
+    const bool own_size = header.biWidth == target.width && header.biHeight == target.height;
+    result.color = own_size ? std::move(color) : CopyToSize(color.get(), target, false);
   }
 
   header.biBitCount = 1;
