@@ -120,10 +120,12 @@ void BM_LibrarySaveEvery(benchmark::State& state) {
   Compare(
       state, std::size_t(groups),
       [&](const std::string& out) {
-        const unsigned n = extract::CountIcons(path);
+        // As page 2 does: one open of the file for the count and every icon.
+        const extract::Source source(path);
+        const unsigned n = source.Count();
         for (unsigned i = 0; i < n; ++i) {
           imaging::TIcon icon;
-          icon.AdoptHandle(extract::ExtractIcon(path, i));
+          icon.AdoptHandle(source.Extract(i));
           icon.WriteToFile(out + std::to_string(i) + ".ico");
         }
       },
