@@ -182,8 +182,9 @@ IconBitmaps SplitIconDib(std::span<const std::uint8_t> data, TSize target) {
         gdi::CreateDIBitmap(screen.get(), header, gdi::CBM_INIT, color_rows, info, gdi::DIB_RGB_COLORS));
     if (!color) RaiseLastGraphicsError();
     // Made on the screen already: at the entry's own size it is the copy.
-    const bool own_size = header.biWidth == target.width && header.biHeight == target.height;
-    result.color = own_size ? std::move(color) : CopyToSize(color.get(), target, false);
+    result.color = header.biWidth == target.width && header.biHeight == target.height
+                       ? std::move(color)
+                       : CopyToSize(color.get(), target, false);
   }
 
   header.biBitCount = 1;
@@ -192,6 +193,14 @@ IconBitmaps SplitIconDib(std::span<const std::uint8_t> data, TSize target) {
   header.biClrImportant = 2;
   info.bmiColors[0] = {0, 0, 0, 0};
   info.bmiColors[1] = {255, 255, 255, 0};
+  if (header.biWidth == target.width && header.biHeight == target.height) {
+    // A memory DC makes bitmaps of one bit a pixel: the mask at its own size, at once.
+    const MemoryDC mono(gdi::CreateCompatibleDC(gdi::HDC{}));
+    if (!mono) RaiseLastGraphicsError();
+    result.mask.reset(gdi::CreateDIBitmap(mono.get(), header, gdi::CBM_INIT, mask_rows, info, gdi::DIB_RGB_COLORS));
+    if (!result.mask) RaiseLastGraphicsError();
+    return result;
+  }
   const OwnedBitmap mask(
       gdi::CreateDIBitmap(screen.get(), header, gdi::CBM_INIT, mask_rows, info, gdi::DIB_RGB_COLORS));
   if (!mask) RaiseLastGraphicsError();
