@@ -9,7 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "imaging/picture.h"
 #include "platform/extract/extract.h"
 #include "platform/fs/path.h"
+#include "platform/fs/safe_write.h"
+#include "platform/fs/testing.h"
 #include "resources/embedded.h"
 
 namespace {
@@ -155,5 +159,24 @@ void BM_CreateFile(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_CreateFile)->ArgName("ftruncate")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// New files through the safe writer against a plain create: as unnamed files linked into place,
+// and the named way (a temporary file renamed) that file systems without unnamed files take.
+void BM_SafeWriteNew(benchmark::State& state) {
+  const bool named = state.range(0) != 0;
+  const std::vector<std::uint8_t> bmp(kBmpSize, 0x42);
+  std::optional<fs::testing::Fault> no_unnamed;
+  if (named) no_unnamed.emplace(fs::testing::Step::CreateUnnamed, EOPNOTSUPP);
+  Compare(
+      state, 1000,
+      [&](const std::string& out) {
+        for (int i = 0; i < 1000; ++i)
+          if (fs::WriteFileSafely(out + std::to_string(i), bmp) != 0) std::abort();
+      },
+      [&](const std::string& out) {
+        for (int i = 0; i < 1000; ++i) bench_inputs::WriteNew(out + std::to_string(i), bmp);
+      });
+}
+BENCHMARK(BM_SafeWriteNew)->ArgName("named")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
