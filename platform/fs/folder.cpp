@@ -8,26 +8,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/fs/descriptor.h"
+
 namespace fs {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  void Reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // The parts of `name` between "/"; empty when a part is empty, "." or "..", or holds a NUL.
 std::vector<std::string> Parts(std::string_view name) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/fs/descriptor.h"
 #include "platform/fs/fault_seam.h"
 
 namespace fs {
@@ -16,25 +17,6 @@ namespace {
 
 // Symbolic links resolved at most this many times, as the kernel does for a path.
 constexpr int kMaxLinks = 40;
-
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-  void Reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Everything up to and including the last "/"; empty for a bare name.
 std::string FolderOf(const std::string& path) {
