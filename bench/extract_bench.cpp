@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bench/scratch.h"
 #include "platform/extract/extract.h"
 #include "platform/extract/testing.h"
 #include "platform/gdi/gdi.h"
@@ -44,38 +45,27 @@ struct Sample {
 const std::map<std::string, Sample> kSamples = {
     {"groups50", {50, 0}}, {"groups500", {500, 0}}, {"groups10_3MB", {10, 3 << 20}}, {"groups10_30MB", {10, 30 << 20}}};
 
-// The files are written by a child process, so that building them leaves this process's peak
-// memory alone.
 const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "extract_bench_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const std::filesystem::path made = bench_scratch::FolderMadeByChild("extract_bench", [](const std::string& at) {
       const auto write = [&](const std::string& name, const Bytes& bytes) {
-        std::ofstream(pattern + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                    std::streamsize(bytes.size()));
+        std::ofstream(at + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                               std::streamsize(bytes.size()));
       };
       for (const auto& [name, sample] : kSamples) write(name, Library(sample.groups, sample.padding));
       // Hostile shapes: the most sections a file can list, each language entry looked up among them;
       // a PNG entry inflating to 1 GiB past its rows.
       write("sections65k_languages100k", HostilePe(65534, 100000, false));
       write("png_inflating_1GiB", IcoFile({Entry{32, 32, 32, 0, OverlongPng(32, 0xFF336699u, 1ull << 30)}}));
-      ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) std::abort();
+      return true;
+    });
     std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return std::filesystem::path(pattern);
+    return made;
   }();
   return folder;
 }
 
-double PeakMegabytes() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
-}
+using bench_scratch::PeakMegabytes;
 
 void BM_CountAndExtractAll(benchmark::State& state, const std::string& name) {
   const std::string path = (Folder() / name).string();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch.h"
 #include "platform/extract/extract.h"
 #include "platform/extract/testing.h"
 #include "platform/gdi/gdi.h"
@@ -122,16 +123,11 @@ void WritePngIco(std::ofstream& out, int side) {
   out.write(field, 4);
 }
 
-// The files are written by a child process, so that making them leaves this process's peak memory
-// alone.
 const std::filesystem::path& Folder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "picture_bench_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const std::filesystem::path made = bench_scratch::FolderMadeByChild("picture_bench", [](const std::string& at) {
       for (const auto& [name, sample] : kSamples) {
-        std::ofstream out(pattern + "/" + name, std::ios::binary);
+        std::ofstream out(at + "/" + name, std::ios::binary);
         switch (sample.kind) {
           case Kind::kBmp8:
             WriteBmp(out, sample.side, 8);
@@ -146,23 +142,17 @@ const std::filesystem::path& Folder() {
             WritePngIco(out, sample.side);
             break;
         }
-        if (!out) ::_exit(1);
+        if (!out) return false;
       }
-      ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || status != 0) std::abort();
+      return true;
+    });
     std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return std::filesystem::path(pattern);
+    return made;
   }();
   return folder;
 }
 
-double PeakMegabytes() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
-}
+using bench_scratch::PeakMegabytes;
 
 void BM_IconOfLargePicture(benchmark::State& state, const std::string& name) {
   const std::string path = (Folder() / name).string();
