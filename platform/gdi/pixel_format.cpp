@@ -157,7 +157,18 @@ void FromArgbRow(const BitmapObj& b, Pixel* values, int n) {
     return;
   }
   const ColorMatcher& matcher = b.Matcher();
-  for (int i = 0; i < n; ++i) values[i] = matcher.Match(values[i]);
+  // Neighbours are often the same colour (a plain background, a flat area).
+  Pixel last_in = 0, last_out = 0;
+  bool have_last = false;
+  for (int i = 0; i < n; ++i) {
+    const Pixel in = values[i] & 0x00FFFFFFu;
+    if (!have_last || in != last_in) {
+      last_in = in;
+      last_out = matcher.Match(in);
+      have_last = true;
+    }
+    values[i] = last_out;
+  }
 }
 
 void SetPixelMasks(BitmapObj& b, bool bitfields, const std::array<DWORD, 3>& masks) {

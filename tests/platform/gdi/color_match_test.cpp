@@ -1,5 +1,7 @@
 // The nearest-colour memo answers exactly what a scan of the whole table answers.
 #include "platform/gdi/color_match.h"
+#include "platform/gdi/object_table.h"
+#include "platform/gdi/pixel_format.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +61,27 @@ TEST(ColorMatcherTest, EveryAnswerIsTheScansAnswer) {
         ASSERT_EQ(matcher->Match(c), Scan(table, c)) << "colour " << std::hex << c;
     EXPECT_EQ(gdi::detail::MatcherFor(table), matcher);  // an equal table shares it
   }
+}
+
+TEST(ColorMatcherTest, ARowIntoAPaletteIsMatchedPixelByPixel) {
+  // Runs of one colour, colours that differ only in alpha, and lone colours between runs.
+  gdi::detail::BitmapObj bitmap;
+  bitmap.is_dib = true;
+  bitmap.bpp = 8;
+  std::mt19937 random(7);
+  for (int i = 0; i < 256; ++i)
+    bitmap.table.push_back(RGBQUAD{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), 0});
+  std::vector<std::uint32_t> row;
+  for (int run = 0; run < 200; ++run) {
+    const std::uint32_t c = random() & 0xFFFFFF;
+    const int length = int(random() % 5);
+    for (int k = 0; k < length; ++k) row.push_back(c | (std::uint32_t(random()) & 0xFF000000u));
+    if (run % 3 == 0) row.push_back(random() & 0xFFFFFF);
+  }
+  std::vector<std::uint32_t> values = row;
+  gdi::detail::FromArgbRow(bitmap, values.data(), int(values.size()));
+  for (std::size_t i = 0; i < row.size(); ++i)
+    ASSERT_EQ(values[i], Scan(bitmap.table, row[i])) << "pixel " << i << " colour " << std::hex << row[i];
 }
 
 }  // namespace
