@@ -69,7 +69,11 @@ Pixel Pack(BYTE c, DWORD mask) {
 
 bool PlainBgra(const BitmapObj& b) { return b.bpp == 32 && (!b.is_dib || b.pixel_masks == kMasks888); }
 
-const std::array<RGBQUAD, 2> kBlackWhite{RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+// The nearer of black (0) and white (1): white's squared distance is the smaller exactly when
+// 510 (r + g + b) > 3 x 65025, and the sum of integers never ties at 382.5.
+Pixel BlackOrWhite(Argb color) {
+  return Pixel((color >> 16 & 0xFFu) + (color >> 8 & 0xFFu) + (color & 0xFFu) >= 383u);
+}
 
 }  // namespace
 
@@ -93,7 +97,7 @@ Argb ToArgb(const BitmapObj& b, Pixel value) {
 }
 
 Pixel FromArgb(const BitmapObj& b, Argb color) {
-  if (b.monochrome_ddb()) return Pixel(NearestIndex(kBlackWhite, ColorRefOf(color)));
+  if (b.monochrome_ddb()) return BlackOrWhite(color);
   if (b.bpp <= 8) return b.Matcher().Match(color);
   if (b.bpp == 24) return color & 0x00FFFFFFu;
   if (PlainBgra(b)) return color;
@@ -147,7 +151,11 @@ void ToArgbRow(const BitmapObj& b, Pixel* values, int n) {
 }
 
 void FromArgbRow(const BitmapObj& b, Pixel* values, int n) {
-  if (b.monochrome_ddb() || b.bpp > 8) {
+  if (b.monochrome_ddb()) {
+    for (int i = 0; i < n; ++i) values[i] = BlackOrWhite(values[i]);
+    return;
+  }
+  if (b.bpp > 8) {
     if (PlainBgra(b)) return;
     if (b.bpp == 24) {
       for (int i = 0; i < n; ++i) values[i] &= 0x00FFFFFFu;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -82,6 +83,26 @@ TEST(ColorMatcherTest, ARowIntoAPaletteIsMatchedPixelByPixel) {
   gdi::detail::FromArgbRow(bitmap, values.data(), int(values.size()));
   for (std::size_t i = 0; i < row.size(); ++i)
     ASSERT_EQ(values[i], Scan(bitmap.table, row[i])) << "pixel " << i << " colour " << std::hex << row[i];
+}
+
+TEST(ColorMatcherTest, AMonochromeBitmapTakesTheNearerOfBlackAndWhite) {
+  gdi::detail::BitmapObj bitmap;  // a device bitmap of one bit
+  const std::vector<RGBQUAD> black_white = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  std::mt19937 random(3);
+  std::vector<std::uint32_t> row;
+  // Every split of the sums around the middle, and random colours with random alpha.
+  for (int sum = 370; sum <= 395; ++sum)
+    for (int r = std::max(0, sum - 510); r <= std::min(255, sum); r += 7) {
+      const int g = std::min(255, sum - r), b = sum - r - g;
+      if (b <= 255) row.push_back(std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b));
+    }
+  for (int i = 0; i < 2000; ++i) row.push_back(std::uint32_t(random()));
+  std::vector<std::uint32_t> values = row;
+  gdi::detail::FromArgbRow(bitmap, values.data(), int(values.size()));
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    ASSERT_EQ(values[i], Scan(black_white, row[i])) << "colour " << std::hex << row[i];
+    ASSERT_EQ(gdi::detail::FromArgb(bitmap, row[i]), values[i]) << "colour " << std::hex << row[i];
+  }
 }
 
 }  // namespace
