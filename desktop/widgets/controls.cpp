@@ -4,6 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "desktop/widgets/style.h"
 
 namespace widgets {
@@ -339,8 +342,15 @@ void FlatGauge::SetProgress(int value) {
   const long long percent = Percent();
   progress_ = clamped;
   // At once, not at the next turn of the event loop: a batch runs inside one click. A value that
-  // moves neither the bar's end nor the percentage leaves the picture as it is.
-  if (isVisible() && (FilledWidth() != filled || Percent() != percent)) repaint();
+  // moves neither the bar's end nor the percentage leaves the picture as it is; one that moves only
+  // the bar's end changes only the columns between its two ends (the text over them is drawn again,
+  // clipped to them).
+  if (!isVisible()) return;
+  const int now = FilledWidth();
+  if (Percent() != percent)
+    repaint();
+  else if (now != filled)
+    repaint(QRect(1 + std::min(filled, now), 1, std::abs(now - filled), std::max(0, height() - 2)));
 }
 
 void FlatGauge::SetRange(int min_value, int max_value) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QtTest/QTest>
 #include <memory>
 
@@ -81,6 +82,26 @@ TEST(FlatGaugeTest, DrawsOnlyWhenThePictureChangesAndLaysTextOutOncePerValue) {
   counter.paints = 0;
   for (int progress : {166, 332, 498, 500}) gauge->SetProgress(progress);
   EXPECT_EQ(counter.paints, 4);
+}
+
+TEST(FlatGaugeTest, WhatIsOnTheScreenAfterEveryStepIsTheWholePicture) {
+  QWidget window;
+  window.resize(320, 30);
+  auto* gauge = new FlatGauge(&window);
+  gauge->setGeometry(4, 4, 302, 17);  // 300 pixels inside: the bar moves between percentages too
+  gauge->SetBarColor(Qt::blue);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  QScreen* screen = window.screen();
+  for (int progress : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 49, 50, 51, 52, 250, 251, 252, 253, 497, 498, 499, 500,
+                       499, 3, 2}) {
+    gauge->SetProgress(progress);
+    const QImage shown = screen->grabWindow(window.winId(), 4, 4, 302, 17).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = gauge->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), whole.size());
+    ASSERT_TRUE(shown == whole) << "at " << progress;
+  }
 }
 
 TEST(FlatGaugeTest, DrawsTheBarUpToTheProgressInsideTheAccentFrame) {
