@@ -388,8 +388,13 @@ void FlatGauge::paintEvent(QPaintEvent*) {
   const QRect inner = rect().adjusted(1, 1, -1, -1);
   painter.fillRect(inner, Qt::white);
   painter.fillRect(QRect(inner.left(), inner.top(), FilledWidth(), inner.height()), bar_);
-  painter.setPen(border_);
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  // The one-pixel frame as four filled lines: the same pixels as a stroked rectangle, at a
+  // fraction of the cost.
+  const int w = width(), h = height();
+  painter.fillRect(QRect(0, 0, w, 1), border_);
+  painter.fillRect(QRect(0, h - 1, w, 1), border_);
+  painter.fillRect(QRect(0, 1, 1, h - 2), border_);
+  painter.fillRect(QRect(w - 1, 1, 1, h - 2), border_);
   painter.setPen(Qt::black);
   // The text is laid out once for each percentage and font, not on every paint.
   const QString text = Text();

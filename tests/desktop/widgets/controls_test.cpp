@@ -104,6 +104,31 @@ TEST(FlatGaugeTest, WhatIsOnTheScreenAfterEveryStepIsTheWholePicture) {
   }
 }
 
+TEST(FlatGaugeTest, TheFrameIsOnePixelAllRound) {
+  for (const QSize size : {QSize(102, 17), QSize(61, 20), QSize(300, 31)}) {  // the text inside the frame
+    FlatGauge gauge(nullptr);
+    gauge.resize(size);
+    gauge.SetBorderColor(Qt::red);
+    gauge.SetBarColor(Qt::blue);
+    gauge.SetProgress(250);
+    // The same rectangle stroked with a one-pixel pen, on the gauge's own drawing.
+    QImage expected = gauge.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    {
+      QPainter painter(&expected);
+      painter.setPen(Qt::red);
+      painter.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
+    }
+    const QImage image = gauge.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), size);
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const bool edge = x == 0 || y == 0 || x == size.width() - 1 || y == size.height() - 1;
+        ASSERT_EQ(image.pixelColor(x, y) == QColor(Qt::red), edge) << x << "," << y << " of " << size.width();
+        ASSERT_EQ(image.pixel(x, y), expected.pixel(x, y)) << x << "," << y << " of " << size.width();
+      }
+  }
+}
+
 TEST(FlatGaugeTest, DrawsTheBarUpToTheProgressInsideTheAccentFrame) {
   FlatGauge gauge(nullptr);
   gauge.resize(102, 17);  // 100 pixels inside the frame
