@@ -1,5 +1,6 @@
 #include "imaging/conversion.h"
 
+#include "imaging/stream.h"
 #include "platform/extract/extract.h"
 
 namespace imaging {
@@ -8,8 +9,11 @@ void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path, const std::
   canvas.Brush().SetStyle(bsSolid);
   canvas.FillArea(canvas.ClipBounds());
   TIcon icon;
-  icon.ReadFromFile(path);
-  if (on_read) on_read(icon);
+  {
+    // Drawing needs the directory and one entry: only those are read, where they lie.
+    TFileStream file(path, TFileStream::Mode::OpenRead);
+    icon.ReadHandleFromStream(file, on_read);
+  }
   canvas.DrawGraphic(0, 0, &icon);
 }
 

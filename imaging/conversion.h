@@ -11,8 +11,9 @@
 namespace imaging {
 
 // ICO to BMP: clears the conversion template's canvas with its brush (solid; never set, so white),
-// reads the .ico file at `path` and draws it at the top-left corner. `on_read` sees the icon once
-// it is read and before it is drawn. Fails as the icon reader does.
+// reads from the .ico file at `path` its header, directory and chosen entry, and draws the icon at
+// the top-left corner. `on_read` sees the icon once its header is read, before its entry is
+// decoded and drawn. Fails as the icon reader does.
 void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path,
                            const std::function<void(TIcon&)>& on_read = {});
 

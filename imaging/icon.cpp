@@ -26,6 +26,19 @@ FileHeader ReadFileHeader(TStream& stream) {
   return {platform::LoadLE16(bytes, 2), platform::LoadLE16(bytes, 4)};
 }
 
+struct MadeHandle {
+  gdi::HICON handle;
+  TSize size;  // zero for the default icon
+};
+
+// The handle that a file of `header` stands for, its entry read from `stream` after the header.
+MadeHandle MakeHandle(TStream& stream, const FileHeader& header, TSize requested) {
+  if (header.type == 0) return {default_icon(), {}};
+  if (header.type != 1) throw EInvalidGraphic(text::kIconInvalid);
+  DecodedIcon decoded = DecodeIcon(stream, header.count, kFileHeaderSize, requested);
+  return {decoded.icon.release(), decoded.size};
+}
+
 }  // namespace
 
 TIcon::TIcon() : TGraphic(true) {
@@ -91,6 +104,17 @@ void TIcon::ReadFromStream(TStream& stream) {
   NotifyChanged(*this);
 }
 
+void TIcon::ReadHandleFromStream(TStream& stream, const std::function<void(TIcon&)>& on_header) {
+  const FileHeader header = ReadFileHeader(stream);
+  if (header.type >= 2) throw EInvalidGraphic(text::kIconInvalid);
+  ReplaceImage({}, nullptr);
+  NotifyChanged(*this);
+  if (on_header) on_header(*this);
+  const MadeHandle made = MakeHandle(stream, header, requested_size);
+  image->handle = made.handle;
+  image->size = made.size;
+}
+
 void TIcon::WriteToStream(TStream& stream) {
   EnsureFileImage();
   stream.WriteBuffer(image->file_image->Data());
@@ -141,16 +165,9 @@ void TIcon::EnsureHandle() {
   if (image->handle || !image->file_image) return;
   TMemoryStream& file = *image->file_image;
   file.SetPosition(0);
-  const FileHeader header = ReadFileHeader(file);
-  if (header.type == 0) {
-    image->handle = default_icon();
-  } else if (header.type == 1) {
-    DecodedIcon decoded = DecodeIcon(file, header.count, kFileHeaderSize, requested_size);
-    image->size = decoded.size;
-    image->handle = decoded.icon.release();
-  } else {
-    throw EInvalidGraphic(text::kIconInvalid);
-  }
+  const MadeHandle made = MakeHandle(file, ReadFileHeader(file), requested_size);
+  image->handle = made.handle;
+  image->size = made.size;
 }
 
 }  // namespace imaging

@@ -7,6 +7,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/bitmap_canvas.h"
+#include "imaging/conversion.h"
 #include "imaging/exception.h"
 #include "imaging/icon.h"
 #include "imaging/image.h"
@@ -50,16 +51,16 @@ class TemplateDrawingTest : public ::testing::Test {
     image2.SetOnInvalidate([this] { ++invalidations; });
   }
 
-  // One conversion: fill the template white, draw the icon at (0, 0), write the template.
+  // One conversion as the page runs it: fill the template white, read the icon from its file,
+  // draw it at (0, 0), write the template.
   Bytes Convert(const Bytes& ico) {
-    imaging::TCanvas& canvas = image2.EditCanvas();
-    canvas.Brush().SetStyle(imaging::bsSolid);
-    canvas.FillArea(canvas.ClipBounds());
-    imaging::TIcon icon;
-    Read(icon, ico);
-    image2.SetWidth(icon.Width());
-    image2.SetHeight(icon.Height());
-    canvas.DrawGraphic(0, 0, &icon);
+    const std::string path = folder.File("icon.ico");
+    WriteFile(path, ico);
+    imaging::DrawIcoFileOnTemplate(image2.EditCanvas(), path, [this](imaging::TIcon& icon) {
+      seen_size = {icon.Width(), icon.Height()};
+      image2.SetWidth(icon.Width());
+      image2.SetHeight(icon.Height());
+    });
     imaging::TMemoryStream out;
     image2.Picture().Graphic()->WriteToStream(out);
     imaging::ReleaseIdleBitmapContexts();  // the click that ran the conversion has been handled
@@ -81,8 +82,10 @@ class TemplateDrawingTest : public ::testing::Test {
     EXPECT_EQ(wrong, 0);
   }
 
+  TempDir folder;
   imaging::TImage image2;
   int invalidations = 0;
+  std::pair<int, int> seen_size;
 };
 
 TEST_F(TemplateDrawingTest, OpaqueRedIconGivesIndex249Everywhere) {
@@ -101,6 +104,8 @@ TEST_F(TemplateDrawingTest, IconSizesLandInTheTopLeftCorner) {
     const Bytes bmp = Convert(IconFile(c.side, pattern));
     ExpectPixels(
         bmp, [&](int x, int y) { return x < c.side && y < c.side ? kTemplateIndex[pattern(x, y)] : kWhite; });
+    // Before it is drawn, the icon has the size asked for, not yet the entry's.
+    EXPECT_EQ(seen_size, std::make_pair(32, 32));
   }
   // The top-left corner is the end of the file, which keeps the bottom row first.
   const Bytes bmp = Convert(Solid(16, 9));
@@ -155,6 +160,43 @@ TEST_F(TemplateDrawingTest, ControlSizeLeavesTheTemplateAlone) {
   EXPECT_EQ(platform::LoadLE32(bmp, 18), 32u);
   EXPECT_EQ(platform::LoadLE32(bmp, 22), 32u);
   ExpectPixels(bmp, [](int, int) { return kRed; });
+}
+
+TEST_F(TemplateDrawingTest, WhatTheFileCutsShortReadsAsZeros) {
+  const Bytes whole = IconFile(
+      16, [](int, int) { return 9u; }, [](int, int) { return true; });
+  // Every mask bit set: red pixels invert the white template.
+  ExpectPixels(Convert(whole), [](int x, int y) { return x < 16 && y < 16 ? kWhite ^ kRed : kWhite; });
+  // Without its 64 mask bytes the icon is opaque; without 64 colour bytes more, its top eight rows
+  // (the last ones in the file) are index 0, black.
+  const auto cut = [&](std::size_t bytes) { return Bytes(whole.begin(), whole.end() - std::ptrdiff_t(bytes)); };
+  ExpectPixels(Convert(cut(64)), [](int x, int y) { return x < 16 && y < 16 ? kRed : kWhite; });
+  ExpectPixels(Convert(cut(128)), [](int x, int y) { return x >= 16 || y >= 16 ? kWhite : y < 8 ? 0 : kRed; });
+}
+
+TEST_F(TemplateDrawingTest, FilesThatHoldNoIconFailAsTheReaderDoes) {
+  const std::string missing = folder.File("missing.ico");
+  try {
+    imaging::DrawIcoFileOnTemplate(image2.EditCanvas(), missing);
+    ADD_FAILURE() << "no error";
+  } catch (const imaging::EFOpenError& e) {
+    EXPECT_EQ(e.what(), "Cannot open file " + missing);
+  }
+  struct Case {
+    Bytes file;
+    const char* message;
+  };
+  for (const Case& c : {Case{Bytes{0, 0, 1}, "Stream read error"},
+                        Case{IcoBytes({SolidEntry(16, 9)}, 2), "Icon image is not valid"},
+                        Case{IcoBytes({}), "Icon image is not valid"}}) {
+    SCOPED_TRACE(c.message);
+    try {
+      Convert(c.file);
+      ADD_FAILURE() << "no error";
+    } catch (const imaging::Exception& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
 }
 
 TEST_F(TemplateDrawingTest, EditCanvasOfAnIconIsRefused) {
