@@ -172,6 +172,8 @@ class Tmain_frm final : public QWidget {
   void StartRun(const ConversionPage& page, const std::function<void()>& convert);
   void ConvertIcoToBmp();
   void ConvertBmpToIco();
+  // True when nothing is at `target` yet, or the user agrees to replace the file there.
+  bool MayWrite(const ConversionPage& page, const std::string& target);
   // After each file: its entry leaves, the gauge moves; `complete` runs when none is left.
   void FileDone(const ConversionPage& page, const std::function<void()>& complete);
   void SetCompletionHint(const ConversionPage& page);

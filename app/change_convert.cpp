@@ -20,6 +20,19 @@ namespace {
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Holds back the drawing of a queue's list while a run goes on. The run is one click, drawn at
+// once only by its gauge; a list drawn again with every gauge step cost more than the file.
+class ListDrawingHeld {
+ public:
+  explicit ListDrawingHeld(QWidget* list) : list_(list) { list_->setUpdatesEnabled(false); }
+  ~ListDrawingHeld() { list_->setUpdatesEnabled(true); }
+  ListDrawingHeld(const ListDrawingHeld&) = delete;
+  ListDrawingHeld& operator=(const ListDrawingHeld&) = delete;
+
+ private:
+  QWidget* list_;
+};
+
 widgets::Label* PageLabel(QWidget* page, int left, int top, int width, int height, const char* text) {
   auto* label = new widgets::Label(page);
   label->Place(left, top, width, height);
@@ -223,6 +236,7 @@ void Tmain_frm::StartRun(const ConversionPage& page, const std::function<void()>
   if (!page.queue.empty()) gauge_step = 500 / static_cast<std::int32_t>(page.queue.size());
   converting_ = true;
   try {
+    const ListDrawingHeld held(page.list);
     convert();
   } catch (...) {
     converting_ = false;
@@ -243,10 +257,7 @@ void Tmain_frm::ConvertIcoToBmp() {
     });
     // The question and the creation look at the same path; a folder there is no file to replace.
     const std::string target = IcoToBmpTarget(path_lab->text(), path);
-    if (!fs::FileExists(target) ||
-        services_.confirm.Ask(this, Text("保存文件"), Text("文件同名, 是否覆盖?")) == ui::Answer::Ok) {
-      Image2->Picture().WriteToFile(target);
-    }
+    if (MayWrite(page, target)) Image2->Picture().WriteToFile(target);
     FileDone(page, [this] {
       FlatGauge1->SetProgress(500);
       services_.message.Show(this, Text("完成转换!"));
@@ -263,8 +274,7 @@ void Tmain_frm::ConvertBmpToIco() {
       Image3->Picture().AssignGraphic(&icon);
       // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
       const std::string target = BmpToIcoTarget(path_edt->text(), path);
-      if (!fs::FileExists(target) ||
-          services_.confirm.Ask(this, Text("保存文件"), Text("文件同名, 是否覆盖?")) == ui::Answer::Ok) {
+      if (MayWrite(page, target)) {
         Image3->Picture().AsIcon().WriteToFile(target);
       } else {
         ++bmp_unwritten_;
@@ -282,11 +292,21 @@ void Tmain_frm::ConvertBmpToIco() {
   }
 }
 
+bool Tmain_frm::MayWrite(const ConversionPage& page, const std::string& target) {
+  if (!fs::FileExists(target)) return true;
+  // The question lets the window draw: the list shows where the run stands.
+  page.list->setUpdatesEnabled(true);
+  const bool agreed = services_.confirm.Ask(this, Text("保存文件"), Text("文件同名, 是否覆盖?")) == ui::Answer::Ok;
+  page.list->setUpdatesEnabled(false);
+  return agreed;
+}
+
 void Tmain_frm::FileDone(const ConversionPage& page, const std::function<void()>& complete) {
   page.queue.pop_front();
   delete page.list->takeItem(0);
   FlatGauge1->SetProgress(FlatGauge1->Progress() + gauge_step);
   if (!page.queue.empty()) return;
+  page.list->setUpdatesEnabled(true);  // drawn, empty, under the completion message
   complete();
   page.open->setEnabled(true);
   page.folder->setEnabled(true);

@@ -4,6 +4,8 @@
 #include "platform/fs/testing.h"
 #include "tests/app/convert_support.h"
 
+#include <QAbstractScrollArea>
+
 namespace convert_test {
 namespace {
 
@@ -200,6 +202,46 @@ TEST_F(ConvertTest, ExistingBmpIsReplacedOnlyAfterOk) {
     EXPECT_TRUE(window->ico_queue.empty());
     EXPECT_EQ(window->list_clb->count(), 0);
     EXPECT_EQ(widgets::Hint(window->list_clb), Q("已完成1个文件的转换！"));
+  }
+}
+
+// Paint events that reach a widget.
+class PaintCount final : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(ConvertTest, TheQueueIsDrawnAgainOnlyWhenTheRunAsksOrEnds) {
+  for (int page : {3, 4}) {
+    SCOPED_TRACE(page);
+    const bool icons = page == 3;
+    std::vector<std::string> inputs;
+    for (const char* name : {"a", "b", "c"})
+      inputs.push_back(Put(std::string(name) + (icons ? ".ico" : ".bmp"), icons ? SolidIco(9) : Bmp24([](int, int) { return gdi::RGB(255, 0, 0); })));
+    // The second output is there already: its question comes in the middle of the run.
+    imaging_test::WriteFile((Out() / (icons ? "b.BMP" : "b.ico")).string(), {'o', 'l', 'd'});
+    Pick(page, inputs);
+    QApplication::processEvents();
+    QWidget* list = Page(page).list;
+    PaintCount viewport;
+    static_cast<QAbstractScrollArea*>(list)->viewport()->installEventFilter(&viewport);
+    std::vector<std::pair<bool, int>> at_question;
+    services.confirm.SetWhileOpen([&] { at_question.emplace_back(list->updatesEnabled(), viewport.paints); });
+    services.confirm.Script({ui::Answer::Cancel});
+    Start(page);
+    // Each file's gauge step is drawn at once; the list is not drawn with it, only once the run
+    // completes (empty, under the completion message).
+    EXPECT_EQ(at_question, (std::vector<std::pair<bool, int>>{{true, 0}}));
+    EXPECT_EQ(viewport.paints, 1);
+    EXPECT_TRUE(list->updatesEnabled());
+    EXPECT_EQ(Page(page).list->count(), 0);
+    services.confirm.SetWhileOpen({});
   }
 }
 
