@@ -396,20 +396,22 @@ void FlatGauge::paintEvent(QPaintEvent*) {
   painter.fillRect(QRect(0, 1, 1, h - 2), border_);
   painter.fillRect(QRect(w - 1, 1, 1, h - 2), border_);
   painter.setPen(Qt::black);
-  // The text is laid out once for each percentage and font, not on every paint.
-  const QString text = Text();
-  if (text != laid_out_text_ || font() != laid_out_font_) {
-    laid_out_text_ = text;
+  // The text is laid out once for each percentage and font, not on every paint nor every run.
+  if (font() != laid_out_font_) {
+    texts_ = {};
     laid_out_font_ = font();
-    text_.setText(text);
-    text_.setTextFormat(Qt::PlainText);
-    text_.prepare(QTransform(), font());
+  }
+  std::optional<QStaticText>& text = texts_[static_cast<std::size_t>(Percent())];
+  if (!text) {
+    text.emplace(Text());
+    text->setTextFormat(Qt::PlainText);
+    text->prepare(QTransform(), font());
     ++layouts_;
   }
-  const QSizeF size = text_.size();
+  const QSizeF size = text->size();
   painter.drawStaticText(QPointF(inner.left() + (inner.width() - size.width()) / 2,
                                  inner.top() + (inner.height() - size.height()) / 2),
-                         text_);
+                         *text);
 }
 
 // --- Label, LinkLabel ----------------------------------------------------------------------------

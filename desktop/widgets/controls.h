@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStaticText>
+#include <array>
+#include <optional>
 #include <QWidget>
 #include <functional>
 
@@ -174,7 +176,7 @@ class FlatGauge : public FlatControl {
   void SetBarColor(QColor color);
   // The whole percentage followed by " %", as drawn on the bar.
   QString Text() const;
-  // How often the text has been laid out (once for each percentage shown).
+  // How often the text has been laid out (once for each percentage shown in a font).
   int TextLayouts() const { return layouts_; }
 
  protected:
@@ -189,8 +191,8 @@ class FlatGauge : public FlatControl {
   int progress_ = 0;
   QColor border_;
   QColor bar_;
-  QStaticText text_;
-  QString laid_out_text_;
+  // Each percentage's text, laid out on its first drawing in the font of the time.
+  std::array<std::optional<QStaticText>, 101> texts_;
   QFont laid_out_font_;
   int layouts_ = 0;
 };

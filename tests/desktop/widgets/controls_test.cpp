@@ -77,11 +77,18 @@ TEST(FlatGaugeTest, DrawsOnlyWhenThePictureChangesAndLaysTextOutOncePerValue) {
   // Drawn again at an unchanged value (the window uncovered), the text is not laid out again.
   gauge->repaint();
   EXPECT_EQ(gauge->TextLayouts() - layouts, 100);
-  // 3 files: every step moves the picture.
+  // 3 files: every step moves the picture; the texts are those of the first run.
   gauge->SetProgress(0);
   counter.paints = 0;
   for (int progress : {166, 332, 498, 500}) gauge->SetProgress(progress);
   EXPECT_EQ(counter.paints, 4);
+  EXPECT_EQ(gauge->TextLayouts() - layouts, 100);
+  // Another font lays them out again.
+  QFont bigger = gauge->font();
+  bigger.setPixelSize(20);
+  gauge->setFont(bigger);
+  gauge->repaint();
+  EXPECT_EQ(gauge->TextLayouts() - layouts, 101);
 }
 
 TEST(FlatGaugeTest, WhatIsOnTheScreenAfterEveryStepIsTheWholePicture) {
