@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 namespace fs {
 namespace {
@@ -66,16 +67,23 @@ File::~File() { ::close(fd_); }
 std::size_t File::Read(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
-    const ssize_t got = ::read(fd_, out.data() + done, out.size() - done);
+    const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(position_));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
+    position_ += got;
   }
   return done;
 }
 
 std::int64_t File::Seek(std::int64_t offset, int whence) {
-  return static_cast<std::int64_t>(::lseek(fd_, static_cast<off_t>(offset), whence));
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+  std::int64_t base = 0;
+  if (whence == SEEK_CUR) base = position_;
+  if (whence == SEEK_END && (base = Size()) < 0) return -1;
+  if (offset > 0 ? base > std::numeric_limits<std::int64_t>::max() - offset : base + offset < 0) return -1;
+  position_ = base + offset;
+  return position_;
 }
 
 std::int64_t File::Size() const {

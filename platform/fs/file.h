@@ -20,9 +20,11 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Returns the bytes read; fewer than asked means end of file or an error.
+  // Returns the bytes read at the position, which moves past them; fewer than asked means end of
+  // file or an error.
   std::size_t Read(std::span<std::uint8_t> out);
-  // whence is SEEK_SET, SEEK_CUR or SEEK_END; returns the new position, or -1.
+  // whence is SEEK_SET, SEEK_CUR or SEEK_END; returns the new position, or -1 (nothing moved)
+  // for one before the start. The position is kept here: moving it asks nothing of the system.
   std::int64_t Seek(std::int64_t offset, int whence);
   // -1 when the size cannot be read.
   std::int64_t Size() const;
@@ -31,6 +33,7 @@ class File {
  private:
   explicit File(int fd) : fd_(fd) {}
   int fd_;
+  std::int64_t position_ = 0;
 };
 
 }  // namespace fs
