@@ -8,10 +8,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStaticText>
-#include <array>
-#include <optional>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <optional>
 
 namespace widgets {
 
