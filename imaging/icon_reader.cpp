@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -90,25 +91,23 @@ std::vector<std::uint8_t> BitmapEntryOfPng(std::span<const std::uint8_t> png, TS
   header.biBitCount = 32;
   std::vector<std::uint8_t> out;
   AppendInfoHeader(out, header);
-  // Rows bottom row first; a pixel with no alpha shows nothing, even where the mask is used.
-  for (int y = size.height - 1; y >= 0; --y) {
-    for (int x = 0; x < size.width; ++x) {
-      const std::uint8_t* p = picture->bgra.data() + 4 * (static_cast<std::size_t>(y) * size.width + x);
-      if (p[3] == 0) {
-        out.insert(out.end(), {0, 0, 0, 0});
-      } else {
-        out.insert(out.end(), p, p + 4);
-      }
-    }
-  }
+  const auto width = static_cast<std::size_t>(size.width);
+  const auto height = static_cast<std::size_t>(size.height);
+  const std::size_t color_start = out.size();
   const std::size_t mask_row = static_cast<std::size_t>(ScanlineBytes(size.width, 1, 32));
-  for (int y = size.height - 1; y >= 0; --y) {
-    std::vector<std::uint8_t> row(mask_row, 0);
-    for (int x = 0; x < size.width; ++x) {
-      if (picture->mask[static_cast<std::size_t>(y) * size.width + x])
-        row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  out.resize(color_start + 4 * width * height + mask_row * height);  // zeros: clear pixels, open mask
+  // Rows bottom row first; a pixel with no alpha shows nothing, even where the mask is used.
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* from = picture->bgra.data() + 4 * width * (height - 1 - y);
+    std::uint8_t* to = out.data() + color_start + 4 * width * y;
+    for (std::size_t x = 0; x < width; ++x, from += 4, to += 4) {
+      if (from[3] != 0) std::memcpy(to, from, 4);
     }
-    out.insert(out.end(), row.begin(), row.end());
+    const std::uint8_t* mask = picture->mask.data() + width * (height - 1 - y);
+    std::uint8_t* bits = out.data() + color_start + 4 * width * height + mask_row * y;
+    for (std::size_t x = 0; x < width; ++x) {
+      if (mask[x]) bits[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
   }
   return out;
 }
