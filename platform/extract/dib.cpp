@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <limits>
 
 #include "platform/extract/image.h"
@@ -146,59 +145,37 @@ SourcePixel IndexColor(const DibFormat& f, unsigned index) {
   return index < f.table.size() ? f.table[index] : SourcePixel{};
 }
 
-SourcePixel PixelAt(const DibFormat& f, const std::uint8_t* row, int x) {
-  if (f.bpp == 8) return f.table[row[x]];
-  if (f.bpp < 8) {
-    const int bit = x * f.bpp;
-    return f.table[(row[bit / 8] >> (8 - f.bpp - bit % 8)) & ((1u << f.bpp) - 1)];
-  }
-  if (f.bpp == 24) {
-    const std::uint8_t* p = row + 3 * x;
-    return Color(p[0], p[1], p[2]);
-  }
-  const std::uint8_t* p = row + (f.bpp / 8) * x;
-  std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
-  if (f.bpp == 32) v |= (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-  return {{Take(f.channels[2], v), Take(f.channels[1], v), Take(f.channels[0], v), Take(f.channels[3], v)},
-          0};
-}
-
 int ImageRow(const DibFormat& f, int stored) { return f.top_down ? stored : f.height - 1 - stored; }
 
-// One stored row as blue, green, red, alpha and a mask byte a pixel.
-void DecodeRow(const DibFormat& f, const std::uint8_t* row, std::uint8_t* bgra, std::uint8_t* mask) {
-  const auto put = [&](int x, const SourcePixel& p) {
-    std::memcpy(bgra + 4 * std::size_t(x), p.bgra.data(), 4);
-    mask[x] = p.mask;
-  };
-  if (f.bpp == 8) {
-    for (int x = 0; x < f.width; ++x) put(x, f.table[row[x]]);
-  } else if (f.plain_32) {
-    std::memcpy(bgra, row, 4 * std::size_t(f.width));
-    std::fill_n(mask, f.width, 0);
-  } else if (f.bpp < 8) {
-    // Whole bytes of indexes, most significant first.
-    const int per_byte = 8 / f.bpp;
-    const unsigned low = (1u << f.bpp) - 1;
-    for (int x = 0; x < f.width; ++row) {
-      const unsigned byte = *row;
-      for (int i = 0; i < per_byte && x < f.width; ++i, ++x) put(x, f.table[(byte >> (8 - f.bpp * (i + 1))) & low]);
+// A stored row of 16 or 32 bits a pixel through its channel masks, as blue, green, red, alpha.
+void DecodeMaskedRow(const DibFormat& f, const std::uint8_t* row, std::uint8_t* bgra) {
+  const Channel& red = f.channels[0];
+  const Channel& green = f.channels[1];
+  const Channel& blue = f.channels[2];
+  const Channel& alpha = f.channels[3];
+  const bool tables = red.bits <= 8 && green.bits <= 8 && blue.bits <= 8 && alpha.bits <= 8;
+  const int bytes = f.bpp / 8;
+  for (int x = 0; x < f.width; ++x, row += bytes, bgra += 4) {
+    std::uint32_t v = std::uint32_t(row[0]) | (std::uint32_t(row[1]) << 8);
+    if (bytes == 4) v |= (std::uint32_t(row[2]) << 16) | (std::uint32_t(row[3]) << 24);
+    if (tables) {
+      // A channel without a mask widens its value 0 to 0.
+      bgra[0] = blue.widened[(v & blue.mask) >> blue.shift];
+      bgra[1] = green.widened[(v & green.mask) >> green.shift];
+      bgra[2] = red.widened[(v & red.mask) >> red.shift];
+      bgra[3] = alpha.widened[(v & alpha.mask) >> alpha.shift];
+    } else {
+      bgra[0] = Take(blue, v);
+      bgra[1] = Take(green, v);
+      bgra[2] = Take(red, v);
+      bgra[3] = Take(alpha, v);
     }
-  } else if (f.bpp == 24) {
-    for (int x = 0; x < f.width; ++x, row += 3, bgra += 4) {
-      bgra[0] = row[0];
-      bgra[1] = row[1];
-      bgra[2] = row[2];
-      bgra[3] = 0;
-    }
-    std::fill_n(mask, f.width, 0);
-  } else {
-    for (int x = 0; x < f.width; ++x) put(x, PixelAt(f, row, x));
   }
 }
 
 // Uncompressed colour rows at `at`, with the AND rows of an icon at `mask_at` (bottom row first, one
-// bit a pixel, most significant bit first), a chunk of rows at a time.
+// bit a pixel, most significant bit first), a chunk of rows at a time. Indexes, 24-bit pixels and
+// plain 32-bit ones go to the scaler as stored; other pixels are decoded first.
 bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optional<std::uint64_t> mask_at,
               Scaler& out) {
   const std::uint64_t stride = Stride(f.width, f.bpp);
@@ -207,8 +184,10 @@ bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optiona
       int(std::clamp<std::uint64_t>(kChunkBytes / (stride + mask_stride), 1, std::uint64_t(f.height)));
   std::vector<std::uint8_t> rows(std::size_t(stride) * std::size_t(chunk));
   std::vector<std::uint8_t> masks(std::size_t(mask_stride) * std::size_t(chunk));
-  std::vector<std::uint8_t> bgra(4 * std::size_t(f.width));
-  std::vector<std::uint8_t> mask(std::size_t(f.width));
+  const bool decoded = f.bpp > 8 && f.bpp != 24 && !f.plain_32;
+  std::vector<std::uint8_t> bgra(decoded ? 4 * std::size_t(f.width) : 0);
+  std::vector<std::uint8_t> mask(mask_at ? std::size_t(f.width) : 0);
+  if (f.bpp <= 8) out.SetPalette(f.table);
   for (int first = 0; first < f.height; first += chunk) {
     const int count = std::min(chunk, f.height - first);
     if (!reader.Read(at + std::uint64_t(first) * stride,
@@ -218,12 +197,24 @@ bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optiona
                                 std::span(masks).first(std::size_t(mask_stride) * std::size_t(count))))
       return false;
     for (int r = 0; r < count; ++r) {
-      DecodeRow(f, rows.data() + std::size_t(r) * stride, bgra.data(), mask.data());
+      const std::uint8_t* row = rows.data() + std::size_t(r) * stride;
+      const std::uint8_t* row_mask = nullptr;
       if (mask_at) {
         const std::uint8_t* bits = masks.data() + std::size_t(r) * mask_stride;
         for (int x = 0; x < f.width; ++x) mask[std::size_t(x)] = (bits[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+        row_mask = mask.data();
       }
-      out.Row(ImageRow(f, first + r), bgra.data(), mask.data());
+      const int y = ImageRow(f, first + r);
+      if (f.bpp <= 8) {
+        out.IndexRow(y, row, f.bpp, row_mask);
+      } else if (f.bpp == 24) {
+        out.BgrRow(y, row, row_mask);
+      } else if (f.plain_32) {
+        out.Row(y, row, row_mask);
+      } else {
+        DecodeMaskedRow(f, row, bgra.data());
+        out.Row(y, bgra.data(), row_mask);
+      }
     }
   }
   return true;
@@ -364,7 +355,7 @@ std::optional<Image> DecodeBitmapFile(Reader& reader, int width, int height) {
     return std::nullopt;
   const auto target = ResolveTarget(format->width, format->height, width, height);
   if (!target) return std::nullopt;
-  Scaler scaler(format->width, format->height, target->first, target->second);
+  Scaler scaler(format->width, format->height, target->first, target->second, Scaler::Alpha::kIgnored);
   if (format->compression == kRle8 || format->compression == kRle4) {
     const std::uint64_t left = reader.Size() - pixels_at;
     ByteStream in(reader, pixels_at,

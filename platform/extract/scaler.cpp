@@ -1,6 +1,7 @@
 #include "platform/extract/scaler.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace extract::detail {
 namespace {
@@ -27,27 +28,137 @@ std::uint8_t Divide(std::uint64_t sum, std::uint64_t by) {
   return by ? std::uint8_t((sum + by / 2) / by) : 0;
 }
 
+// The planes of a set of row sums.
+constexpr std::size_t kWeight = 0, kColors = 1, kByAlpha = 4, kMask = 8, kPlanes = 9;
+
+template <std::size_t n>
+using Values = std::array<std::uint64_t, n>;
+
+// `use(k)` for each k below n, spelled out, so that the values stay in registers.
+template <std::size_t n, class Use>
+void ForEach(Use use) {
+  [&]<std::size_t... k>(std::index_sequence<k...>) { (use(k), ...); }(std::make_index_sequence<n>{});
+}
+
+template <std::size_t n>
+void AddTo(Values<n>& sum, const Values<n>& v) {
+  ForEach<n>([&](std::size_t k) { sum[k] += v[k]; });
+}
+
+// Palette colours as three lanes of one integer, blue lowest, so that a sum of colours is a sum
+// of integers. A lane holds kLanePixels values of 255.
+constexpr int kLane = 21;
+constexpr std::uint64_t kLaneMask = (std::uint64_t{1} << kLane) - 1;
+constexpr int kLanePixels = 8192;
+static_assert(kLanePixels * 255 <= kLaneMask);
+
+std::uint64_t Packed(const SourcePixel& p) {
+  return p.bgra[0] | std::uint64_t(p.bgra[1]) << kLane | std::uint64_t(p.bgra[2]) << 2 * kLane;
+}
+Values<3> Unpacked(std::uint64_t v) { return {v & kLaneMask, (v >> kLane) & kLaneMask, v >> 2 * kLane}; }
+
+// Readings of one source row for the sums across: a pixel's values (At) and the plain sum of those
+// of [x0, x1) (Sum). A sum of a row's pixels fits 32 bits: 255 * 255 * 32,768 does.
+
+// Blue, green and red of pixels of kStride bytes.
+template <int kStride>
+struct Colors {
+  static constexpr std::size_t kSums = 3;
+  const std::uint8_t* row;
+  Values<3> At(int x) const {
+    const std::uint8_t* p = row + kStride * std::size_t(x);
+    return {p[0], p[1], p[2]};
+  }
+  Values<3> Sum(int x0, int x1) const {
+    std::uint32_t b = 0, g = 0, r = 0;
+    for (int x = x0; x < x1; ++x) {
+      const std::uint8_t* p = row + kStride * std::size_t(x);
+      b += p[0];
+      g += p[1];
+      r += p[2];
+    }
+    return {b, g, r};
+  }
+};
+
+// Blue, green and red by alpha, and alpha, of 4-byte pixels.
+struct ByAlpha {
+  static constexpr std::size_t kSums = 4;
+  const std::uint8_t* row;
+  Values<4> At(int x) const {
+    const std::uint8_t* p = row + 4 * std::size_t(x);
+    return {std::uint64_t(p[3]) * p[0], std::uint64_t(p[3]) * p[1], std::uint64_t(p[3]) * p[2], p[3]};
+  }
+  Values<4> Sum(int x0, int x1) const {
+    std::uint32_t b = 0, g = 0, r = 0, a = 0;
+    for (int x = x0; x < x1; ++x) {
+      const std::uint8_t* p = row + 4 * std::size_t(x);
+      b += std::uint32_t(p[3]) * p[0];
+      g += std::uint32_t(p[3]) * p[1];
+      r += std::uint32_t(p[3]) * p[2];
+      a += p[3];
+    }
+    return {b, g, r, a};
+  }
+};
+
+struct MaskBytes {
+  static constexpr std::size_t kSums = 1;
+  const std::uint8_t* mask;
+  Values<1> At(int x) const { return {mask[x]}; }
+  Values<1> Sum(int x0, int x1) const {
+    std::uint32_t m = 0;
+    for (int x = x0; x < x1; ++x) m += mask[x];
+    return {m};
+  }
+};
+
+// Indexes of kBits, most significant first, through packed palette colours; whole bytes of
+// smaller indexes through the sums of their pixels.
+template <int kBits>
+struct Indexes {
+  static constexpr std::size_t kSums = 3;
+  static constexpr int kPerByte = 8 / kBits;
+  const std::uint8_t* row;
+  const std::uint64_t* colors;  // 256 of them
+  const std::uint64_t* bytes;   // of kBits below 8: 256 of them
+  unsigned Index(int x) const {
+    if constexpr (kBits == 8) {
+      return row[x];
+    } else {
+      const int shift = 8 - kBits - (x % kPerByte) * kBits;
+      return (row[x / kPerByte] >> shift) & ((1u << kBits) - 1);
+    }
+  }
+  Values<3> At(int x) const { return Unpacked(colors[Index(x)]); }
+  Values<3> Sum(int x0, int x1) const {
+    Values<3> out{};
+    int x = x0;
+    if constexpr (kBits < 8) {
+      std::uint64_t lanes = 0;
+      for (; x < x1 && x % kPerByte != 0; ++x) lanes += colors[Index(x)];
+      AddTo(out, Unpacked(lanes));
+      for (int whole = x < x1 ? (x1 - x) / kPerByte : 0; whole > 0;) {
+        const int n = std::min(whole, kLanePixels / kPerByte);
+        const std::uint8_t* byte = row + x / kPerByte;
+        lanes = 0;
+        for (int i = 0; i < n; ++i) lanes += bytes[byte[i]];
+        AddTo(out, Unpacked(lanes));
+        whole -= n;
+        x += n * kPerByte;
+      }
+    }
+    while (x < x1) {
+      const int end = std::min(x1, x + kLanePixels);
+      std::uint64_t lanes = 0;
+      for (; x < end; ++x) lanes += colors[Index(x)];
+      AddTo(out, Unpacked(lanes));
+    }
+    return out;
+  }
+};
+
 }  // namespace
-
-void Scaler::Sums::Add(const Sums& s, std::uint64_t w) {
-  weight += s.weight * w;
-  for (int c = 0; c < 3; ++c) {
-    color[c] += s.color[c] * w;
-    color_by_alpha[c] += s.color_by_alpha[c] * w;
-  }
-  alpha += s.alpha * w;
-  mask += s.mask * w;
-}
-
-void Scaler::Sums::Add(const SourcePixel& p, std::uint64_t w) {
-  weight += w;
-  for (int c = 0; c < 3; ++c) {
-    color[c] += w * p.bgra[c];
-    color_by_alpha[c] += w * p.bgra[3] * p.bgra[c];
-  }
-  alpha += w * p.bgra[3];
-  mask += w * p.mask;
-}
 
 std::optional<std::pair<int, int>> ResolveTarget(int from_width, int from_height, int width, int height) {
   if (width == kOwnSize && height == kOwnSize) {
@@ -58,12 +169,13 @@ std::optional<std::pair<int, int>> ResolveTarget(int from_width, int from_height
   return std::pair{width, height};
 }
 
-Scaler::Scaler(int from_width, int from_height, int to_width, int to_height)
+Scaler::Scaler(int from_width, int from_height, int to_width, int to_height, Alpha alpha)
     : from_width_(from_width),
       from_height_(from_height),
       to_width_(to_width),
       to_height_(to_height),
-      identity_(from_width == to_width && from_height == to_height) {
+      identity_(from_width == to_width && from_height == to_height),
+      keep_alpha_(alpha == Alpha::kKept) {
   if (identity_) {
     const std::size_t pixels = std::size_t(to_width) * std::size_t(to_height);
     direct_.width = to_width;
@@ -73,13 +185,15 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height)
     direct_row_.resize(std::size_t(from_width));
     return;
   }
-  row_.resize(std::size_t(to_width));
-  target_.resize(std::size_t(to_width) * std::size_t(to_height));
+  const std::size_t width = std::size_t(to_width);
+  for (RowSums* sums : {&built_, &scratch_, &gathered_}) sums->planes.assign(kPlanes * width, 0);
+  target_colors_.assign(std::size_t(to_height) * 4 * width, 0);
   if (from_width <= to_width) {
     for (int i = 0; i < to_width; ++i) sources_.push_back(int(std::int64_t(i) * from_width / to_width));
   } else {
     // A target column covers [i * from, (i + 1) * from) and source column x [x * to, (x + 1) * to).
     const std::int64_t from = from_width, to = to_width;
+    boxes_.reserve(width);
     for (std::int64_t i = 0; i < to; ++i) {
       const std::int64_t low = i * from, high = low + from;
       Box box;
@@ -89,12 +203,50 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height)
       if (box.last != box.first) box.last_weight = std::uint32_t(high - box.last * to);
       boxes_.push_back(box);
     }
+  }
+}
+
+void Scaler::SetPalette(std::span<const SourcePixel> colors) {
+  palette_.assign(256, 0);
+  for (std::size_t i = 0; i < std::min<std::size_t>(colors.size(), 256); ++i) palette_[i] = Packed(colors[i]);
+  palette_bytes_bits_ = 0;
+}
+
+void Scaler::Put(int x, const SourcePixel& p) {
+  direct_row_[std::size_t(x)] = p;
+  given_.push_back(x);
+  any_alpha_ |= keep_alpha_ && p.bgra[3] != 0;
+}
+
+void Scaler::AddPixel(RowSums& sums, int i, const SourcePixel& p, std::uint64_t w) {
+  const std::size_t width = std::size_t(to_width_);
+  std::uint64_t* planes = sums.planes.data() + std::size_t(i);
+  planes[kWeight * width] += w;
+  for (std::size_t c = 0; c < 3; ++c) planes[(kColors + c) * width] += w * p.bgra[c];
+  if (keep_alpha_ && p.bgra[3] != 0) {
+    for (std::size_t c = 0; c < 3; ++c) planes[(kByAlpha + c) * width] += w * p.bgra[3] * p.bgra[c];
+    planes[(kByAlpha + 3) * width] += w * p.bgra[3];
+    sums.alpha = true;
+    any_alpha_ = true;
+  }
+  if (p.mask != 0) {
+    planes[kMask * width] += w * p.mask;
+    sums.mask = true;
+  }
+  sums.empty = false;
+}
+
+void Scaler::Pixel(int x, const SourcePixel& p) {
+  if (x < 0 || x >= from_width_) return;
+  if (identity_) return Put(x, p);
+  if (boxes_.empty()) return Span(x, x + 1, p);
+  if (columns_.empty()) {
     // A shrinking source pixel is narrower than a target pixel, so it reaches two at most.
-    columns_.resize(std::size_t(from_width));
-    for (int x = 0; x < from_width; ++x) {
-      Tap& tap = columns_[std::size_t(x)];
+    columns_.resize(std::size_t(from_width_));
+    for (int c = 0; c < from_width_; ++c) {
+      Tap& tap = columns_[std::size_t(c)];
       tap.first = -1;
-      Spread(from_width, to_width, x, x + 1, [&](int i, std::uint64_t w) {
+      Spread(from_width_, to_width_, c, c + 1, [&](int i, std::uint64_t w) {
         if (tap.first < 0) {
           tap.first = i;
           tap.weight = std::uint32_t(w);
@@ -104,115 +256,9 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height)
       });
     }
   }
-}
-
-void Scaler::Put(int x, const SourcePixel& p) {
-  direct_row_[std::size_t(x)] = p;
-  given_.push_back(x);
-  any_alpha_ |= p.bgra[3] != 0;
-  row_empty_ = false;
-}
-
-void Scaler::Pixel(int x, const SourcePixel& p) {
-  if (x < 0 || x >= from_width_) return;
-  if (identity_) return Put(x, p);
-  if (columns_.empty()) return Span(x, x + 1, p);
   const Tap& tap = columns_[std::size_t(x)];
-  row_[std::size_t(tap.first)].Add(p, tap.weight);
-  if (tap.next) row_[std::size_t(tap.first) + 1].Add(p, tap.next);
-  any_alpha_ |= p.bgra[3] != 0;
-  row_empty_ = false;
-}
-
-void Scaler::Row(int y, const std::uint8_t* bgra, const std::uint8_t* mask) {
-  const auto pixel = [&](int x) {
-    const std::uint8_t* p = bgra + 4 * std::size_t(x);
-    return SourcePixel{{p[0], p[1], p[2], p[3]}, mask[x]};
-  };
-  std::uint32_t alpha_seen = 0;
-  if (identity_) {
-    if (y < 0 || y >= to_height_) return;
-    const std::size_t at = std::size_t(y) * std::size_t(to_width_);
-    std::copy_n(bgra, 4 * std::size_t(to_width_), direct_.bgra.begin() + std::ptrdiff_t(4 * at));
-    std::copy_n(mask, std::size_t(to_width_), direct_.mask.begin() + std::ptrdiff_t(at));
-    for (int x = 0; x < to_width_; ++x) alpha_seen |= bgra[4 * std::size_t(x) + 3];
-    any_alpha_ |= alpha_seen != 0;
-    return;
-  }
-  if (boxes_.empty()) {
-    for (int i = 0; i < to_width_; ++i) {
-      const int x = sources_[std::size_t(i)];
-      row_[std::size_t(i)].Add(pixel(x), 1);
-      alpha_seen |= bgra[4 * std::size_t(x) + 3];
-    }
-  } else {
-    // Sums a row without alpha or mask cannot change are left out.
-    std::uint32_t mask_seen = 0;
-    for (int x = 0; x < from_width_; ++x) {
-      alpha_seen |= bgra[4 * std::size_t(x) + 3];
-      mask_seen |= mask[x];
-    }
-    if (alpha_seen != 0)
-      mask_seen != 0 ? ShrinkRow<true, true>(bgra, mask) : ShrinkRow<true, false>(bgra, mask);
-    else
-      mask_seen != 0 ? ShrinkRow<false, true>(bgra, mask) : ShrinkRow<false, false>(bgra, mask);
-  }
-  any_alpha_ |= alpha_seen != 0;
-  row_empty_ = false;
-  EndRows(y, y + 1);
-}
-
-template <bool kAlpha, bool kMask>
-void Scaler::ShrinkRow(const std::uint8_t* bgra, const std::uint8_t* mask) {
-  for (int i = 0; i < to_width_; ++i) {
-    const Box& box = boxes_[std::size_t(i)];
-    // Sums of at most 32,768 pixels in registers: 255 * 255 * 32,768 fits 32 bits.
-    std::uint32_t count = 0, b = 0, g = 0, r = 0, ab = 0, ag = 0, ar = 0, a = 0, m = 0;
-    for (int x = box.first + 1; x < box.last; ++x) {
-      const std::uint8_t* p = bgra + 4 * std::size_t(x);
-      ++count;
-      b += p[0];
-      g += p[1];
-      r += p[2];
-      if constexpr (kAlpha) {
-        ab += std::uint32_t(p[3]) * p[0];
-        ag += std::uint32_t(p[3]) * p[1];
-        ar += std::uint32_t(p[3]) * p[2];
-        a += p[3];
-      }
-      if constexpr (kMask) m += mask[x];
-    }
-    const std::uint64_t w = std::uint64_t(to_width_);
-    std::uint64_t weight = w * count, sb = w * b, sg = w * g, sr = w * r, sab = w * ab, sag = w * ag, sar = w * ar,
-                  sa = w * a, sm = w * m;
-    // The edge pixels, which the box covers only in part.
-    const auto edge = [&](int x, std::uint64_t part) {
-      const std::uint8_t* p = bgra + 4 * std::size_t(x);
-      weight += part;
-      sb += part * p[0];
-      sg += part * p[1];
-      sr += part * p[2];
-      if constexpr (kAlpha) {
-        sab += part * p[3] * p[0];
-        sag += part * p[3] * p[1];
-        sar += part * p[3] * p[2];
-        sa += part * p[3];
-      }
-      if constexpr (kMask) sm += part * mask[x];
-    };
-    edge(box.first, box.first_weight);
-    if (box.last_weight) edge(box.last, box.last_weight);
-    Sums& s = row_[std::size_t(i)];
-    s.weight += weight;
-    s.color[0] += sb;
-    s.color[1] += sg;
-    s.color[2] += sr;
-    s.color_by_alpha[0] += sab;
-    s.color_by_alpha[1] += sag;
-    s.color_by_alpha[2] += sar;
-    s.alpha += sa;
-    s.mask += sm;
-  }
+  AddPixel(built_, tap.first, p, tap.weight);
+  if (tap.next) AddPixel(built_, tap.first + 1, p, tap.next);
 }
 
 void Scaler::Span(int x0, int x1, const SourcePixel& p) {
@@ -223,13 +269,180 @@ void Scaler::Span(int x0, int x1, const SourcePixel& p) {
     for (int x = x0; x < x1; ++x) Put(x, p);
     return;
   }
-  Spread(from_width_, to_width_, x0, x1, [&](int i, std::uint64_t w) { row_[std::size_t(i)].Add(p, w); });
-  any_alpha_ |= p.bgra[3] != 0;
-  row_empty_ = false;
+  Spread(from_width_, to_width_, x0, x1, [&](int i, std::uint64_t w) { AddPixel(built_, i, p, w); });
+}
+
+template <class Source>
+void Scaler::Across(const Source& source, std::uint64_t* planes) const {
+  constexpr std::size_t n = Source::kSums;
+  const std::size_t width = std::size_t(to_width_);
+  if (boxes_.empty()) {
+    for (std::size_t i = 0; i < width; ++i) {
+      const Values<n> v = source.At(sources_[i]);
+      ForEach<n>([&](std::size_t k) { planes[k * width + i] += v[k]; });
+    }
+    return;
+  }
+  const std::uint64_t to = std::uint64_t(to_width_);
+  for (std::size_t i = 0; i < width; ++i) {
+    const Box& box = boxes_[i];
+    // The pixels wholly inside the box as plain sums, weighted once; its edges by their part.
+    Values<n> s = source.Sum(box.first + 1, box.last);
+    const Values<n> first = source.At(box.first);
+    ForEach<n>([&](std::size_t k) { s[k] = s[k] * to + first[k] * box.first_weight; });
+    if (box.last_weight) {
+      const Values<n> last = source.At(box.last);
+      ForEach<n>([&](std::size_t k) { s[k] += last[k] * box.last_weight; });
+    }
+    ForEach<n>([&](std::size_t k) { planes[k * width + i] += s[k]; });
+  }
+}
+
+Scaler::RowSums& Scaler::SumsOfRow(int y) {
+  if (from_height_ > to_height_) {
+    const std::int64_t from = from_height_, to = to_height_;
+    const std::int64_t first = y * to / from, last = ((y + 1) * to - 1) / from;
+    if (first == last) {
+      if (gathered_row_ != int(first)) {
+        FlushGathered();
+        gathered_row_ = int(first);
+      }
+      return gathered_;
+    }
+  }
+  return scratch_;
+}
+
+template <class Source>
+void Scaler::WholeRow(int y, const Source& colors, const std::uint8_t* mask, const std::uint8_t* by_alpha) {
+  if (y < 0 || y >= from_height_) return;
+  std::uint32_t mask_seen = 0;
+  if (mask)
+    for (int x = 0; x < from_width_; ++x) mask_seen |= mask[x];
+  RowSums& sums = SumsOfRow(y);
+  const std::size_t width = std::size_t(to_width_);
+  std::uint64_t* planes = sums.planes.data();
+  // The weights of a whole row are those of its target columns: from_width_ each where the width
+  // shrinks, 1 where it grows.
+  const std::uint64_t unit = boxes_.empty() ? 1 : std::uint64_t(from_width_);
+  for (std::size_t i = 0; i < width; ++i) planes[kWeight * width + i] += unit;
+  Across(colors, planes + kColors * width);
+  if (by_alpha) {
+    Across(ByAlpha{by_alpha}, planes + kByAlpha * width);
+    sums.alpha = true;
+  }
+  if (mask_seen != 0) {
+    Across(MaskBytes{mask}, planes + kMask * width);
+    sums.mask = true;
+  }
+  sums.empty = false;
+  if (&sums == &scratch_) {
+    Spread(from_height_, to_height_, y, y + 1, [&](int i, std::uint64_t w) { AddToTarget(i, scratch_, w); });
+    Clear(scratch_);
+  }
+}
+
+template <class Source>
+void Scaler::DirectRow(int y, const Source& colors, const std::uint8_t* mask) {
+  if (y < 0 || y >= to_height_) return;
+  const std::size_t at = std::size_t(y) * std::size_t(to_width_);
+  std::uint8_t* out = direct_.bgra.data() + 4 * at;
+  for (int x = 0; x < to_width_; ++x, out += 4) {
+    const Values<3> v = colors.At(x);
+    out[0] = std::uint8_t(v[0]);
+    out[1] = std::uint8_t(v[1]);
+    out[2] = std::uint8_t(v[2]);
+    out[3] = 0;
+  }
+  if (mask)
+    std::copy_n(mask, std::size_t(to_width_), direct_.mask.begin() + std::ptrdiff_t(at));
+  else
+    std::fill_n(direct_.mask.begin() + std::ptrdiff_t(at), std::size_t(to_width_), 0);
+}
+
+void Scaler::Row(int y, const std::uint8_t* bgra, const std::uint8_t* mask) {
+  if (identity_) {
+    if (y < 0 || y >= to_height_) return;
+    const std::size_t at = std::size_t(y) * std::size_t(to_width_);
+    std::copy_n(bgra, 4 * std::size_t(to_width_), direct_.bgra.begin() + std::ptrdiff_t(4 * at));
+    if (mask)
+      std::copy_n(mask, std::size_t(to_width_), direct_.mask.begin() + std::ptrdiff_t(at));
+    else
+      std::fill_n(direct_.mask.begin() + std::ptrdiff_t(at), std::size_t(to_width_), 0);
+  }
+  // Sums a row without alpha cannot change are left out.
+  std::uint32_t alpha_seen = 0;
+  if (keep_alpha_)
+    for (int x = 0; x < from_width_; ++x) alpha_seen |= bgra[4 * std::size_t(x) + 3];
+  any_alpha_ |= alpha_seen != 0;
+  if (!identity_) WholeRow(y, Colors<4>{bgra}, mask, alpha_seen != 0 ? bgra : nullptr);
+}
+
+void Scaler::BgrRow(int y, const std::uint8_t* bgr, const std::uint8_t* mask) {
+  if (identity_) return DirectRow(y, Colors<3>{bgr}, mask);
+  WholeRow(y, Colors<3>{bgr}, mask, nullptr);
+}
+
+void Scaler::IndexRow(int y, const std::uint8_t* indexes, int bits, const std::uint8_t* mask) {
+  if (palette_.empty()) palette_.assign(256, 0);
+  if (bits < 8 && palette_bytes_bits_ != bits) {
+    const int per_byte = 8 / bits;
+    const unsigned low = (1u << bits) - 1;
+    palette_bytes_.assign(256, 0);
+    for (unsigned byte = 0; byte < 256; ++byte)
+      for (int i = 0; i < per_byte; ++i) palette_bytes_[byte] += palette_[(byte >> (8 - bits * (i + 1))) & low];
+    palette_bytes_bits_ = bits;
+  }
+  const auto with = [&](const auto& source) {
+    identity_ ? DirectRow(y, source, mask) : WholeRow(y, source, mask, nullptr);
+  };
+  const std::uint64_t* colors = palette_.data();
+  switch (bits) {
+    case 1: return with(Indexes<1>{indexes, colors, palette_bytes_.data()});
+    case 2: return with(Indexes<2>{indexes, colors, palette_bytes_.data()});
+    case 4: return with(Indexes<4>{indexes, colors, palette_bytes_.data()});
+    default: return with(Indexes<8>{indexes, colors, nullptr});
+  }
+}
+
+void Scaler::AddToTarget(int row, RowSums& sums, std::uint64_t w) {
+  const std::size_t width = std::size_t(to_width_), at = std::size_t(row) * width;
+  const std::uint64_t* from = sums.planes.data();
+  std::uint64_t* to = target_colors_.data() + 4 * at;
+  for (std::size_t k = 0; k < 4 * width; ++k) to[k] += from[k] * w;
+  if (sums.alpha) {
+    if (target_alpha_.empty()) target_alpha_.assign(target_colors_.size(), 0);
+    to = target_alpha_.data() + 4 * at;
+    from = sums.planes.data() + kByAlpha * width;
+    for (std::size_t k = 0; k < 4 * width; ++k) to[k] += from[k] * w;
+  }
+  if (sums.mask) {
+    if (target_mask_.empty()) target_mask_.assign(std::size_t(to_height_) * width, 0);
+    to = target_mask_.data() + at;
+    from = sums.planes.data() + kMask * width;
+    for (std::size_t k = 0; k < width; ++k) to[k] += from[k] * w;
+  }
+}
+
+void Scaler::Clear(RowSums& sums) const {
+  const std::size_t width = std::size_t(to_width_);
+  const auto planes = sums.planes.begin();
+  std::fill_n(planes, 4 * width, 0);
+  if (sums.alpha) std::fill_n(planes + std::ptrdiff_t(kByAlpha * width), 4 * width, 0);
+  if (sums.mask) std::fill_n(planes + std::ptrdiff_t(kMask * width), width, 0);
+  sums.alpha = sums.mask = false;
+  sums.empty = true;
+}
+
+void Scaler::FlushGathered() {
+  if (gathered_row_ < 0) return;
+  // Each row gathered lies wholly inside the target row: its weight is to_height_.
+  AddToTarget(gathered_row_, gathered_, std::uint64_t(to_height_));
+  Clear(gathered_);
+  gathered_row_ = -1;
 }
 
 void Scaler::EndRows(int y0, int y1) {
-  if (row_empty_) return;
   y0 = std::max(y0, 0);
   y1 = std::min(y1, from_height_);
   if (identity_) {
@@ -242,18 +455,14 @@ void Scaler::EndRows(int y0, int y1) {
       }
     }
     given_.clear();
-    row_empty_ = true;
     return;
   }
-  Spread(from_height_, to_height_, y0, y1, [&](int i, std::uint64_t w) {
-    Sums* out = target_.data() + std::size_t(i) * std::size_t(to_width_);
-    for (int c = 0; c < to_width_; ++c) out[c].Add(row_[std::size_t(c)], w);
-  });
-  std::fill(row_.begin(), row_.end(), Sums{});
-  row_empty_ = true;
+  if (built_.empty) return;
+  Spread(from_height_, to_height_, y0, y1, [&](int i, std::uint64_t w) { AddToTarget(i, built_, w); });
+  Clear(built_);
 }
 
-Image Scaler::Finish(bool alpha) const {
+Image Scaler::Finish(bool alpha) {
   if (identity_) {
     Image out = direct_;
     out.alpha = alpha;
@@ -261,21 +470,30 @@ Image Scaler::Finish(bool alpha) const {
       for (std::size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 0;
     return out;
   }
+  FlushGathered();
+  const std::size_t width = std::size_t(to_width_);
   Image out;
   out.width = to_width_;
   out.height = to_height_;
   out.alpha = alpha;
-  out.bgra.resize(target_.size() * 4);
-  out.mask.resize(target_.size());
-  for (std::size_t at = 0; at < target_.size(); ++at) {
-    const Sums& s = target_[at];
-    std::uint8_t* p = out.bgra.data() + 4 * at;
-    const bool by_alpha = alpha && s.alpha != 0;
-    for (int c = 0; c < 3; ++c)
-      p[c] = by_alpha ? Divide(s.color_by_alpha[c], s.alpha) : Divide(s.color[c], s.weight);
-    p[3] = alpha ? Divide(s.alpha, s.weight) : 0;
-    // What no source pixel reached stays transparent.
-    out.mask[at] = s.weight == 0 || Divide(s.mask, s.weight) >= 128 ? 255 : 0;
+  out.bgra.resize(std::size_t(to_height_) * width * 4);
+  out.mask.resize(std::size_t(to_height_) * width);
+  for (std::size_t row = 0; row < std::size_t(to_height_); ++row) {
+    const std::uint64_t* colors = target_colors_.data() + 4 * row * width;
+    const std::uint64_t* by_alpha = target_alpha_.empty() ? nullptr : target_alpha_.data() + 4 * row * width;
+    const std::uint64_t* mask = target_mask_.empty() ? nullptr : target_mask_.data() + row * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t at = row * width + x;
+      const std::uint64_t weight = colors[x];
+      const std::uint64_t alpha_sum = by_alpha ? by_alpha[3 * width + x] : 0;
+      const bool weigh_by_alpha = alpha && alpha_sum != 0;
+      std::uint8_t* p = out.bgra.data() + 4 * at;
+      for (std::size_t c = 0; c < 3; ++c)
+        p[c] = weigh_by_alpha ? Divide(by_alpha[c * width + x], alpha_sum) : Divide(colors[(1 + c) * width + x], weight);
+      p[3] = alpha ? Divide(alpha_sum, weight) : 0;
+      // What no source pixel reached stays transparent.
+      out.mask[at] = weight == 0 || Divide(mask ? mask[x] : 0, weight) >= 128 ? 255 : 0;
+    }
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -29,16 +30,27 @@ std::optional<std::pair<int, int>> ResolveTarget(int from_width, int from_height
 
 class Scaler {
  public:
+  // Whether the target keeps alpha. A picture drawn opaque leaves it out, and its sums with it.
+  enum class Alpha { kKept, kIgnored };
+
   // Sides from 1 up as ResolveTarget gives them. A target of the source's own size holds the
   // pixels themselves, not their sums.
-  Scaler(int from_width, int from_height, int to_width, int to_height);
+  Scaler(int from_width, int from_height, int to_width, int to_height, Alpha alpha = Alpha::kKept);
 
   int SourceWidth() const { return from_width_; }
   int SourceHeight() const { return from_height_; }
 
-  // A whole source row: `bgra` of 4 bytes a pixel and `mask` of one, from_width pixels each. The
-  // fast way for rows that are decoded whole.
+  // Whole source rows, from_width pixels each, for rows decoded whole; `mask` holds a byte a
+  // pixel, or is null for a row wholly opaque. A row being built with Pixel and Span is left alone.
+  //   Row: `bgra` of 4 bytes a pixel.
+  //   BgrRow: 3 bytes a pixel, without alpha.
+  //   IndexRow: indexes of `bits` (1, 2, 4 or 8) a pixel, most significant first, into the
+  //   colours SetPalette gave last; their alpha is 0.
   void Row(int y, const std::uint8_t* bgra, const std::uint8_t* mask);
+  void BgrRow(int y, const std::uint8_t* bgr, const std::uint8_t* mask);
+  void IndexRow(int y, const std::uint8_t* indexes, int bits, const std::uint8_t* mask);
+  // Up to 256 colours; only blue, green and red count.
+  void SetPalette(std::span<const SourcePixel> colors);
 
   // Pixels of the source row being built: [x, x + 1), or [x0, x1) all alike. Pixels of a row that
   // are never given count for nothing, as though outside the picture.
@@ -48,20 +60,22 @@ class Scaler {
   // compressed pictures) and starts the next one.
   void EndRows(int y0, int y1);
 
-  // Whether any pixel given had a non-zero alpha.
+  // Whether any pixel given had a non-zero alpha; false where alpha is ignored.
   bool AnyAlpha() const { return any_alpha_; }
-  // The target. With `alpha`, colours are weighted by alpha and the alpha kept; otherwise alpha is 0.
-  Image Finish(bool alpha) const;
+  // The target. With `alpha` (never where it is ignored), colours are weighted by alpha and the
+  // alpha kept; otherwise alpha is 0.
+  Image Finish(bool alpha);
 
  private:
-  struct Sums {
-    std::uint64_t weight = 0;
-    std::array<std::uint64_t, 3> color{};
-    std::array<std::uint64_t, 3> color_by_alpha{};
-    std::uint64_t alpha = 0;
-    std::uint64_t mask = 0;
-    void Add(const Sums& s, std::uint64_t w);
-    void Add(const SourcePixel& p, std::uint64_t w);
+  // The sums across the target width of one row, or of several rows alike, a plane of to_width
+  // values a sum: weight, blue, green, red (always); blue, green and red by alpha, and alpha (once
+  // a pixel had alpha); the mask (once a pixel had one). Every sum of a target pixel is its
+  // pixels' values times their weights, so that any order of adding them gives the same sums.
+  struct RowSums {
+    std::vector<std::uint64_t> planes;  // 9 of them
+    bool alpha = false;
+    bool mask = false;
+    bool empty = true;
   };
   // Where a shrinking axis takes one source pixel: target `first` with `weight`, the next target
   // with `next` (0 when the pixel lies inside one target).
@@ -81,21 +95,43 @@ class Scaler {
   };
 
   void Put(int x, const SourcePixel& p);
-  // A whole row onto a shrinking width; the sums of alpha and of the mask only where the row has any.
-  template <bool kAlpha, bool kMask>
-  void ShrinkRow(const std::uint8_t* bgra, const std::uint8_t* mask);
+  void AddPixel(RowSums& sums, int i, const SourcePixel& p, std::uint64_t w);
+  // A whole row, read through `colors`, into the sums of its target rows; with `by_alpha` (its
+  // pixels as 4 bytes) also the sums by alpha.
+  template <class Source>
+  void WholeRow(int y, const Source& colors, const std::uint8_t* mask, const std::uint8_t* by_alpha);
+  // The row's values as `source` reads them, across the target width, added to `planes`.
+  template <class Source>
+  void Across(const Source& source, std::uint64_t* planes) const;
+  // A whole row of a target of the source's own size.
+  template <class Source>
+  void DirectRow(int y, const Source& colors, const std::uint8_t* mask);
+  // The sums source row y goes into: those of the target row it lies wholly inside, which gather
+  // unweighted until a row of another target comes, else `scratch_`.
+  RowSums& SumsOfRow(int y);
+  void AddToTarget(int row, RowSums& sums, std::uint64_t w);
+  void Clear(RowSums& sums) const;
+  void FlushGathered();
 
   int from_width_, from_height_, to_width_, to_height_;
   bool identity_ = false;
+  bool keep_alpha_ = true;
   Image direct_;  // of a target of the source's own size: its pixels, given or transparent
   std::vector<SourcePixel> direct_row_;  // the row being built there
   std::vector<int> given_;  // its columns given so far, so that a part of a row leaves the rest alone
-  std::vector<Tap> columns_;  // of a shrinking width, one a source column
+  std::vector<Tap> columns_;  // of a shrinking width, one a source column, made when a pixel first needs them
   std::vector<Box> boxes_;    // of a shrinking width, one a target column
   std::vector<int> sources_;  // of a growing width: the source column of each target column
-  std::vector<Sums> row_;     // the row being built, across the target width
-  bool row_empty_ = true;
-  std::vector<Sums> target_;
+  RowSums built_;             // the row being built with Pixel and Span
+  RowSums scratch_;           // a whole row on its way to its target rows
+  RowSums gathered_;          // whole rows wholly inside target row `gathered_row_`, unweighted
+  int gathered_row_ = -1;
+  // The target's sums, row after row: 4 planes of the colours, then those of alpha and of the
+  // mask, each made when a pixel first needs them.
+  std::vector<std::uint64_t> target_colors_, target_alpha_, target_mask_;
+  std::vector<std::uint64_t> palette_;  // the palette's colours, packed as three lanes (see Packed)
+  std::vector<std::uint64_t> palette_bytes_;  // the sums of the pixels of each byte of indexes
+  int palette_bytes_bits_ = 0;  // the index size palette_bytes_ was made for
   bool any_alpha_ = false;
 };
 
