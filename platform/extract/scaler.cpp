@@ -1,6 +1,7 @@
 #include "platform/extract/scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace extract::detail {
@@ -24,9 +25,33 @@ void Spread(std::int64_t from, std::int64_t to, std::int64_t a, std::int64_t b, 
   }
 }
 
-std::uint8_t Divide(std::uint64_t sum, std::uint64_t by) {
-  return by ? std::uint8_t((sum + by / 2) / by) : 0;
-}
+// Rounded quotients sum / by (0 when `by` is 0) without a division each: an estimate through the
+// reciprocal in floating point, then a step either way to the exact quotient. Every quotient asked
+// for is an average of bytes, at most 255, and every sum is below 2^53 (255 * 255 * 2^30 at most),
+// so the estimate is off by less than one.
+class Divider {
+ public:
+  explicit Divider(std::uint64_t by)
+      : by_(std::int64_t(by)),
+        half_(std::int64_t(by / 2)),
+        reciprocal_(by ? 1.0 / double(by_) : 0.0),
+        shift_(std::has_single_bit(by) ? std::countr_zero(by) : -1) {}
+  std::uint64_t By() const { return std::uint64_t(by_); }
+  std::uint8_t operator()(std::uint64_t sum) const {
+    if (by_ == 0) return 0;
+    const std::int64_t n = std::int64_t(sum) + half_;
+    if (shift_ >= 0) return std::uint8_t(n >> shift_);
+    std::int64_t q = std::int64_t(double(n) * reciprocal_);
+    q -= q * by_ > n;
+    q += (q + 1) * by_ <= n;
+    return std::uint8_t(q);
+  }
+
+ private:
+  std::int64_t by_, half_;
+  double reciprocal_;
+  int shift_;  // of a power of two
+};
 
 // The planes of a set of row sums.
 constexpr std::size_t kWeight = 0, kColors = 1, kByAlpha = 4, kMask = 8, kPlanes = 9;
@@ -60,19 +85,51 @@ Values<3> Unpacked(std::uint64_t v) { return {v & kLaneMask, (v >> kLane) & kLan
 // Readings of one source row for the sums across: a pixel's values (At) and the plain sum of those
 // of [x0, x1) (Sum). A sum of a row's pixels fits 32 bits: 255 * 255 * 32,768 does.
 
-// Blue, green and red of pixels of kStride bytes.
+// Eight bytes as one integer, the first lowest (a single load where that is the machine's order).
+std::uint64_t Eight(const std::uint8_t* p) {
+  return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 | std::uint64_t(p[3]) << 24 |
+         std::uint64_t(p[4]) << 32 | std::uint64_t(p[5]) << 40 | std::uint64_t(p[6]) << 48 | std::uint64_t(p[7]) << 56;
+}
+
+// Blue, green and red of pixels of kStride (3 or 4) bytes. Two pixels at a time, the bytes of
+// their even and of their odd places are summed as lanes of 16 bits, spilled before a lane can
+// overflow; a sum of 3-byte pixels reads two bytes of pixel x1, which must be in the row.
 template <int kStride>
 struct Colors {
   static constexpr std::size_t kSums = 3;
+  static constexpr int kPairsPerSpill = 256;  // 256 * 255 fits a lane
+  static constexpr std::uint64_t kLanes = kStride == 4 ? 0x00FF00FF00FF00FFu : 0x000000FF00FF00FFu;
   const std::uint8_t* row;
   Values<3> At(int x) const {
     const std::uint8_t* p = row + kStride * std::size_t(x);
     return {p[0], p[1], p[2]};
   }
   Values<3> Sum(int x0, int x1) const {
-    std::uint32_t b = 0, g = 0, r = 0;
-    for (int x = x0; x < x1; ++x) {
-      const std::uint8_t* p = row + kStride * std::size_t(x);
+    std::uint64_t b = 0, g = 0, r = 0;
+    const std::uint8_t* p = row + kStride * std::size_t(x0);
+    for (int pairs = x1 > x0 ? (x1 - x0) / 2 : 0; pairs > 0;) {
+      const int n = std::min(pairs, kPairsPerSpill);
+      std::uint64_t even = 0, odd = 0;
+      for (int i = 0; i < n; ++i, p += 2 * kStride) {
+        const std::uint64_t w = Eight(p);
+        even += w & kLanes;
+        odd += (w >> 8) & kLanes;
+      }
+      const auto lane = [](std::uint64_t v, int i) { return (v >> 16 * i) & 0xFFFF; };
+      if constexpr (kStride == 4) {
+        // Bytes 0 to 7: blue, green, red, alpha of two pixels.
+        b += lane(even, 0) + lane(even, 2);
+        r += lane(even, 1) + lane(even, 3);
+        g += lane(odd, 0) + lane(odd, 2);
+      } else {
+        // Bytes 0 to 5: blue, green, red of two pixels.
+        b += lane(even, 0) + lane(odd, 1);
+        g += lane(odd, 0) + lane(even, 2);
+        r += lane(even, 1) + lane(odd, 2);
+      }
+      pairs -= n;
+    }
+    if ((x1 - x0) % 2 != 0 && x1 > x0) {
       b += p[0];
       g += p[1];
       r += p[2];
@@ -188,6 +245,7 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height, Alp
   const std::size_t width = std::size_t(to_width);
   for (RowSums* sums : {&built_, &scratch_, &gathered_}) sums->planes.assign(kPlanes * width, 0);
   target_colors_.assign(std::size_t(to_height) * 4 * width, 0);
+  row_weights_.assign(std::size_t(to_height), 0);
   if (from_width <= to_width) {
     for (int i = 0; i < to_width; ++i) sources_.push_back(int(std::int64_t(i) * from_width / to_width));
   } else {
@@ -222,6 +280,7 @@ void Scaler::AddPixel(RowSums& sums, int i, const SourcePixel& p, std::uint64_t 
   const std::size_t width = std::size_t(to_width_);
   std::uint64_t* planes = sums.planes.data() + std::size_t(i);
   planes[kWeight * width] += w;
+  sums.parts = true;
   for (std::size_t c = 0; c < 3; ++c) planes[(kColors + c) * width] += w * p.bgra[c];
   if (keep_alpha_ && p.bgra[3] != 0) {
     for (std::size_t c = 0; c < 3; ++c) planes[(kByAlpha + c) * width] += w * p.bgra[3] * p.bgra[c];
@@ -324,8 +383,7 @@ void Scaler::WholeRow(int y, const Source& colors, const std::uint8_t* mask, con
   std::uint64_t* planes = sums.planes.data();
   // The weights of a whole row are those of its target columns: from_width_ each where the width
   // shrinks, 1 where it grows.
-  const std::uint64_t unit = boxes_.empty() ? 1 : std::uint64_t(from_width_);
-  for (std::size_t i = 0; i < width; ++i) planes[kWeight * width + i] += unit;
+  sums.whole += boxes_.empty() ? 1 : std::uint64_t(from_width_);
   Across(colors, planes + kColors * width);
   if (by_alpha) {
     Across(ByAlpha{by_alpha}, planes + kByAlpha * width);
@@ -385,7 +443,8 @@ void Scaler::BgrRow(int y, const std::uint8_t* bgr, const std::uint8_t* mask) {
 
 void Scaler::IndexRow(int y, const std::uint8_t* indexes, int bits, const std::uint8_t* mask) {
   if (palette_.empty()) palette_.assign(256, 0);
-  if (bits < 8 && palette_bytes_bits_ != bits) {
+  // Only a shrinking width sums whole bytes.
+  if (bits < 8 && !boxes_.empty() && palette_bytes_bits_ != bits) {
     const int per_byte = 8 / bits;
     const unsigned low = (1u << bits) - 1;
     palette_bytes_.assign(256, 0);
@@ -407,9 +466,12 @@ void Scaler::IndexRow(int y, const std::uint8_t* indexes, int bits, const std::u
 
 void Scaler::AddToTarget(int row, RowSums& sums, std::uint64_t w) {
   const std::size_t width = std::size_t(to_width_), at = std::size_t(row) * width;
-  const std::uint64_t* from = sums.planes.data();
-  std::uint64_t* to = target_colors_.data() + 4 * at;
-  for (std::size_t k = 0; k < 4 * width; ++k) to[k] += from[k] * w;
+  row_weights_[std::size_t(row)] += sums.whole * w;
+  // The weights of pixels given one by one, and the colours.
+  const std::size_t first = sums.parts ? kWeight : kColors;
+  const std::uint64_t* from = sums.planes.data() + first * width;
+  std::uint64_t* to = target_colors_.data() + 4 * at + first * width;
+  for (std::size_t k = 0; k < (4 - first) * width; ++k) to[k] += from[k] * w;
   if (sums.alpha) {
     if (target_alpha_.empty()) target_alpha_.assign(target_colors_.size(), 0);
     to = target_alpha_.data() + 4 * at;
@@ -427,10 +489,14 @@ void Scaler::AddToTarget(int row, RowSums& sums, std::uint64_t w) {
 void Scaler::Clear(RowSums& sums) const {
   const std::size_t width = std::size_t(to_width_);
   const auto planes = sums.planes.begin();
-  std::fill_n(planes, 4 * width, 0);
+  if (sums.parts)
+    std::fill_n(planes, 4 * width, 0);
+  else
+    std::fill_n(planes + std::ptrdiff_t(kColors * width), 3 * width, 0);
   if (sums.alpha) std::fill_n(planes + std::ptrdiff_t(kByAlpha * width), 4 * width, 0);
   if (sums.mask) std::fill_n(planes + std::ptrdiff_t(kMask * width), width, 0);
-  sums.alpha = sums.mask = false;
+  sums.alpha = sums.mask = sums.parts = false;
+  sums.whole = 0;
   sums.empty = true;
 }
 
@@ -478,21 +544,29 @@ Image Scaler::Finish(bool alpha) {
   out.alpha = alpha;
   out.bgra.resize(std::size_t(to_height_) * width * 4);
   out.mask.resize(std::size_t(to_height_) * width);
+  Divider by_weight(0);
   for (std::size_t row = 0; row < std::size_t(to_height_); ++row) {
     const std::uint64_t* colors = target_colors_.data() + 4 * row * width;
     const std::uint64_t* by_alpha = target_alpha_.empty() ? nullptr : target_alpha_.data() + 4 * row * width;
     const std::uint64_t* mask = target_mask_.empty() ? nullptr : target_mask_.data() + row * width;
     for (std::size_t x = 0; x < width; ++x) {
       const std::size_t at = row * width + x;
-      const std::uint64_t weight = colors[x];
+      const std::uint64_t weight = colors[x] + row_weights_[row];
+      // Whole rows give every pixel the same weight.
+      if (weight != by_weight.By()) by_weight = Divider(weight);
       const std::uint64_t alpha_sum = by_alpha ? by_alpha[3 * width + x] : 0;
-      const bool weigh_by_alpha = alpha && alpha_sum != 0;
       std::uint8_t* p = out.bgra.data() + 4 * at;
-      for (std::size_t c = 0; c < 3; ++c)
-        p[c] = weigh_by_alpha ? Divide(by_alpha[c * width + x], alpha_sum) : Divide(colors[(1 + c) * width + x], weight);
-      p[3] = alpha ? Divide(alpha_sum, weight) : 0;
-      // What no source pixel reached stays transparent.
-      out.mask[at] = weight == 0 || Divide(mask ? mask[x] : 0, weight) >= 128 ? 255 : 0;
+      if (alpha && alpha_sum != 0) {
+        const Divider by_alpha_sum(alpha_sum);
+        for (std::size_t c = 0; c < 3; ++c) p[c] = by_alpha_sum(by_alpha[c * width + x]);
+      } else {
+        for (std::size_t c = 0; c < 3; ++c) p[c] = by_weight(colors[(1 + c) * width + x]);
+      }
+      p[3] = alpha ? by_weight(alpha_sum) : 0;
+      // What no source pixel reached stays transparent; the rest where the rounded mean of the
+      // mask, (sum + weight / 2) / weight, is 128 or more.
+      const std::uint64_t mask_sum = mask ? mask[x] : 0;
+      out.mask[at] = weight == 0 || mask_sum + weight / 2 >= 128 * weight ? 255 : 0;
     }
   }
   return out;

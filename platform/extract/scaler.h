@@ -73,6 +73,8 @@ class Scaler {
   // pixels' values times their weights, so that any order of adding them gives the same sums.
   struct RowSums {
     std::vector<std::uint64_t> planes;  // 9 of them
+    std::uint64_t whole = 0;  // the weight each target column has from whole rows, left out of the plane
+    bool parts = false;       // the weight plane holds weights, of pixels given one by one
     bool alpha = false;
     bool mask = false;
     bool empty = true;
@@ -129,6 +131,7 @@ class Scaler {
   // The target's sums, row after row: 4 planes of the colours, then those of alpha and of the
   // mask, each made when a pixel first needs them.
   std::vector<std::uint64_t> target_colors_, target_alpha_, target_mask_;
+  std::vector<std::uint64_t> row_weights_;  // of each target row, from whole rows: left out of its weight plane
   std::vector<std::uint64_t> palette_;  // the palette's colours, packed as three lanes (see Packed)
   std::vector<std::uint64_t> palette_bytes_;  // the sums of the pixels of each byte of indexes
   int palette_bytes_bits_ = 0;  // the index size palette_bytes_ was made for
