@@ -39,15 +39,29 @@ class Divider {
   std::uint64_t By() const { return std::uint64_t(by_); }
   std::uint8_t operator()(std::uint64_t sum) const {
     if (by_ == 0) return 0;
+    return shift_ >= 0 ? Shifted(sum) : Estimated(sum);
+  }
+  // The quotients of `count` sums into every fourth byte of `out`.
+  void Each(const std::uint64_t* sums, std::size_t count, std::uint8_t* out) const {
+    if (by_ == 0) {
+      for (std::size_t i = 0; i < count; ++i) out[4 * i] = 0;
+    } else if (shift_ >= 0) {
+      for (std::size_t i = 0; i < count; ++i) out[4 * i] = Shifted(sums[i]);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) out[4 * i] = Estimated(sums[i]);
+    }
+  }
+
+ private:
+  std::uint8_t Shifted(std::uint64_t sum) const { return std::uint8_t((std::int64_t(sum) + half_) >> shift_); }
+  std::uint8_t Estimated(std::uint64_t sum) const {
     const std::int64_t n = std::int64_t(sum) + half_;
-    if (shift_ >= 0) return std::uint8_t(n >> shift_);
     std::int64_t q = std::int64_t(double(n) * reciprocal_);
     q -= q * by_ > n;
     q += (q + 1) * by_ <= n;
     return std::uint8_t(q);
   }
 
- private:
   std::int64_t by_, half_;
   double reciprocal_;
   int shift_;  // of a power of two
@@ -93,7 +107,7 @@ std::uint64_t Eight(const std::uint8_t* p) {
 
 // Blue, green and red of pixels of kStride (3 or 4) bytes. Two pixels at a time, the bytes of
 // their even and of their odd places are summed as lanes of 16 bits, spilled before a lane can
-// overflow; a sum of 3-byte pixels reads two bytes of pixel x1, which must be in the row.
+// overflow.
 template <int kStride>
 struct Colors {
   static constexpr std::size_t kSums = 3;
@@ -105,36 +119,36 @@ struct Colors {
     return {p[0], p[1], p[2]};
   }
   Values<3> Sum(int x0, int x1) const {
-    std::uint64_t b = 0, g = 0, r = 0;
-    const std::uint8_t* p = row + kStride * std::size_t(x0);
-    for (int pairs = x1 > x0 ? (x1 - x0) / 2 : 0; pairs > 0;) {
-      const int n = std::min(pairs, kPairsPerSpill);
-      std::uint64_t even = 0, odd = 0;
-      for (int i = 0; i < n; ++i, p += 2 * kStride) {
-        const std::uint64_t w = Eight(p);
-        even += w & kLanes;
-        odd += (w >> 8) & kLanes;
-      }
-      const auto lane = [](std::uint64_t v, int i) { return (v >> 16 * i) & 0xFFFF; };
-      if constexpr (kStride == 4) {
-        // Bytes 0 to 7: blue, green, red, alpha of two pixels.
-        b += lane(even, 0) + lane(even, 2);
-        r += lane(even, 1) + lane(even, 3);
-        g += lane(odd, 0) + lane(odd, 2);
-      } else {
-        // Bytes 0 to 5: blue, green, red of two pixels.
-        b += lane(even, 0) + lane(odd, 1);
-        g += lane(odd, 0) + lane(even, 2);
-        r += lane(even, 1) + lane(odd, 2);
-      }
-      pairs -= n;
+    const int count = x1 > x0 ? x1 - x0 : 0;
+    // A pair of 3-byte pixels is read as eight bytes: the last pixel or two are read on their own.
+    const int pairs = kStride == 4 ? count / 2 : count > 0 ? (count - 1) / 2 : 0;
+    Values<3> out = Pairs(row + kStride * std::size_t(x0), std::min(pairs, kPairsPerSpill));
+    for (int done = kPairsPerSpill; done < pairs; done += kPairsPerSpill)
+      AddTo(out, Pairs(row + kStride * (std::size_t(x0) + 2 * std::size_t(done)), std::min(pairs - done, kPairsPerSpill)));
+    const std::uint8_t* p = row + kStride * (std::size_t(x0) + 2 * std::size_t(pairs));
+    for (int x = x0 + 2 * pairs; x < x1; ++x, p += kStride) {
+      out[0] += p[0];
+      out[1] += p[1];
+      out[2] += p[2];
     }
-    if ((x1 - x0) % 2 != 0 && x1 > x0) {
-      b += p[0];
-      g += p[1];
-      r += p[2];
+    return out;
+  }
+  // `n` pairs from `p`, up to kPairsPerSpill.
+  static Values<3> Pairs(const std::uint8_t* p, int n) {
+    std::uint64_t even = 0, odd = 0;
+    for (int i = 0; i < n; ++i, p += 2 * kStride) {
+      const std::uint64_t w = Eight(p);
+      even += w & kLanes;
+      odd += (w >> 8) & kLanes;
     }
-    return {b, g, r};
+    const auto lane = [](std::uint64_t v, int i) { return (v >> 16 * i) & 0xFFFF; };
+    if constexpr (kStride == 4) {
+      // Bytes 0 to 7: blue, green, red, alpha of two pixels.
+      return {lane(even, 0) + lane(even, 2), lane(odd, 0) + lane(odd, 2), lane(even, 1) + lane(even, 3)};
+    } else {
+      // Bytes 0 to 5: blue, green, red of two pixels.
+      return {lane(even, 0) + lane(odd, 1), lane(odd, 0) + lane(even, 2), lane(even, 1) + lane(odd, 2)};
+    }
   }
 };
 
@@ -254,11 +268,23 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height, Alp
     boxes_.reserve(width);
     for (std::int64_t i = 0; i < to; ++i) {
       const std::int64_t low = i * from, high = low + from;
+      // Its first and last source pixels, with the part of each it covers.
+      const std::int64_t first = low / to, last = (high - 1) / to;
+      const std::int64_t first_weight = std::min(high, (first + 1) * to) - low;
+      const std::int64_t last_weight = last != first ? high - last * to : 0;
       Box box;
-      box.first = int(low / to);
-      box.last = int((high - 1) / to);
-      box.first_weight = std::uint32_t(std::min(high, (box.first + 1) * to) - low);
-      if (box.last != box.first) box.last_weight = std::uint32_t(high - box.last * to);
+      box.whole = int(first);
+      box.end = int(last) + 1;
+      if (first_weight < to) {
+        box.left = int(first);
+        box.left_weight = std::uint32_t(first_weight);
+        ++box.whole;
+      }
+      if (last != first && last_weight < to) {
+        box.right = int(last);
+        box.right_weight = std::uint32_t(last_weight);
+        --box.end;
+      }
       boxes_.push_back(box);
     }
   }
@@ -346,12 +372,15 @@ void Scaler::Across(const Source& source, std::uint64_t* planes) const {
   for (std::size_t i = 0; i < width; ++i) {
     const Box& box = boxes_[i];
     // The pixels wholly inside the box as plain sums, weighted once; its edges by their part.
-    Values<n> s = source.Sum(box.first + 1, box.last);
-    const Values<n> first = source.At(box.first);
-    ForEach<n>([&](std::size_t k) { s[k] = s[k] * to + first[k] * box.first_weight; });
-    if (box.last_weight) {
-      const Values<n> last = source.At(box.last);
-      ForEach<n>([&](std::size_t k) { s[k] += last[k] * box.last_weight; });
+    Values<n> s = source.Sum(box.whole, box.end);
+    ForEach<n>([&](std::size_t k) { s[k] *= to; });
+    if (box.left >= 0) {
+      const Values<n> left = source.At(box.left);
+      ForEach<n>([&](std::size_t k) { s[k] += left[k] * box.left_weight; });
+    }
+    if (box.right >= 0) {
+      const Values<n> right = source.At(box.right);
+      ForEach<n>([&](std::size_t k) { s[k] += right[k] * box.right_weight; });
     }
     ForEach<n>([&](std::size_t k) { planes[k * width + i] += s[k]; });
   }
@@ -549,24 +578,36 @@ Image Scaler::Finish(bool alpha) {
     const std::uint64_t* colors = target_colors_.data() + 4 * row * width;
     const std::uint64_t* by_alpha = target_alpha_.empty() ? nullptr : target_alpha_.data() + 4 * row * width;
     const std::uint64_t* mask = target_mask_.empty() ? nullptr : target_mask_.data() + row * width;
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::size_t at = row * width + x;
-      const std::uint64_t weight = colors[x] + row_weights_[row];
-      // Whole rows give every pixel the same weight.
-      if (weight != by_weight.By()) by_weight = Divider(weight);
-      const std::uint64_t alpha_sum = by_alpha ? by_alpha[3 * width + x] : 0;
-      std::uint8_t* p = out.bgra.data() + 4 * at;
-      if (alpha && alpha_sum != 0) {
-        const Divider by_alpha_sum(alpha_sum);
-        for (std::size_t c = 0; c < 3; ++c) p[c] = by_alpha_sum(by_alpha[c * width + x]);
-      } else {
-        for (std::size_t c = 0; c < 3; ++c) p[c] = by_weight(colors[(1 + c) * width + x]);
+    const std::uint64_t row_weight = row_weights_[row];
+    std::uint8_t* bgra = out.bgra.data() + 4 * row * width;
+    // Whole rows give every pixel the same weight: without alpha, a row's means are then quotients
+    // by one divisor. The alpha of such pixels, a mean of nothing, stays 0.
+    bool uniform = true;
+    for (std::size_t x = 1; x < width; ++x) uniform &= colors[x] == colors[0];
+    if (uniform && !(alpha && by_alpha)) {
+      if (colors[0] + row_weight != by_weight.By()) by_weight = Divider(colors[0] + row_weight);
+      for (std::size_t c = 0; c < 3; ++c) by_weight.Each(colors + (1 + c) * width, width, bgra + c);
+    } else {
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint64_t weight = colors[x] + row_weight;
+        if (weight != by_weight.By()) by_weight = Divider(weight);
+        const std::uint64_t alpha_sum = by_alpha ? by_alpha[3 * width + x] : 0;
+        std::uint8_t* p = bgra + 4 * x;
+        if (alpha && alpha_sum != 0) {
+          const Divider by_alpha_sum(alpha_sum);
+          for (std::size_t c = 0; c < 3; ++c) p[c] = by_alpha_sum(by_alpha[c * width + x]);
+        } else {
+          for (std::size_t c = 0; c < 3; ++c) p[c] = by_weight(colors[(1 + c) * width + x]);
+        }
+        p[3] = alpha ? by_weight(alpha_sum) : 0;
       }
-      p[3] = alpha ? by_weight(alpha_sum) : 0;
-      // What no source pixel reached stays transparent; the rest where the rounded mean of the
-      // mask, (sum + weight / 2) / weight, is 128 or more.
-      const std::uint64_t mask_sum = mask ? mask[x] : 0;
-      out.mask[at] = weight == 0 || mask_sum + weight / 2 >= 128 * weight ? 255 : 0;
+    }
+    // What no source pixel reached stays transparent; the rest where the rounded mean of the
+    // mask, (sum + weight / 2) / weight, is 128 or more.
+    std::uint8_t* masked = out.mask.data() + row * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint64_t weight = colors[x] + row_weight, mask_sum = mask ? mask[x] : 0;
+      masked[x] = weight == 0 || mask_sum + weight / 2 >= 128 * weight ? 255 : 0;
     }
   }
   return out;

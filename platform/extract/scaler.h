@@ -87,13 +87,15 @@ class Scaler {
     std::uint32_t next = 0;
   };
 
-  // The source columns of one target column of a shrinking width: `first` and `last` with their
-  // weights, and between them whole pixels, each of weight to_width.
+  // The source columns of one target column of a shrinking width: whole pixels [whole, end), each
+  // of weight to_width, and at either side a pixel the column covers in part, when there is one.
   struct Box {
-    int first = 0;
-    int last = 0;
-    std::uint32_t first_weight = 0;
-    std::uint32_t last_weight = 0;  // 0 when last is first
+    int whole = 0;
+    int end = 0;
+    int left = -1;  // the pixel before `whole`, or -1
+    int right = -1;  // `end`, or -1
+    std::uint32_t left_weight = 0;
+    std::uint32_t right_weight = 0;
   };
 
   void Put(int x, const SourcePixel& p);
