@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <memory>
 
 #include "platform/extract/image.h"
 #include "platform/extract/scaler.h"
@@ -182,7 +183,9 @@ bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optiona
   const std::uint64_t mask_stride = mask_at ? Stride(f.width, 1) : 0;
   const int chunk =
       int(std::clamp<std::uint64_t>(kChunkBytes / (stride + mask_stride), 1, std::uint64_t(f.height)));
-  std::vector<std::uint8_t> rows(std::size_t(stride) * std::size_t(chunk));
+  // Filled by each read before it is used.
+  const std::size_t rows_size = std::size_t(stride) * std::size_t(chunk);
+  const std::unique_ptr<std::uint8_t[]> rows = std::make_unique_for_overwrite<std::uint8_t[]>(rows_size);
   std::vector<std::uint8_t> masks(std::size_t(mask_stride) * std::size_t(chunk));
   const bool decoded = f.bpp > 8 && f.bpp != 24 && !f.plain_32;
   std::vector<std::uint8_t> bgra(decoded ? 4 * std::size_t(f.width) : 0);
@@ -191,13 +194,13 @@ bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optiona
   for (int first = 0; first < f.height; first += chunk) {
     const int count = std::min(chunk, f.height - first);
     if (!reader.Read(at + std::uint64_t(first) * stride,
-                     std::span(rows).first(std::size_t(stride) * std::size_t(count))))
+                     std::span(rows.get(), rows_size).first(std::size_t(stride) * std::size_t(count))))
       return false;
     if (mask_at && !reader.Read(*mask_at + std::uint64_t(first) * mask_stride,
                                 std::span(masks).first(std::size_t(mask_stride) * std::size_t(count))))
       return false;
     for (int r = 0; r < count; ++r) {
-      const std::uint8_t* row = rows.data() + std::size_t(r) * stride;
+      const std::uint8_t* row = rows.get() + std::size_t(r) * stride;
       const std::uint8_t* row_mask = nullptr;
       if (mask_at) {
         const std::uint8_t* bits = masks.data() + std::size_t(r) * mask_stride;
