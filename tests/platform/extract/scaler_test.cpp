@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/extract/scaler.h"
@@ -169,11 +170,11 @@ struct Size {
 };
 
 // Shrinking by whole and by fractional steps, growing, each axis its own way, boxes wider than a
-// pass of lane sums, one row and one column.
+// pass of lane sums, one row and one column, many rows to a target row.
 const Size kSizes[] = {
     {48, 48, 32, 32}, {100, 37, 32, 32}, {33, 31, 32, 32}, {16, 16, 32, 32}, {256, 9, 32, 3},
     {7, 5, 3, 2},     {5, 7, 2, 3},      {97, 61, 13, 11}, {1, 1, 3, 3},     {13, 1, 1, 1},
-    {1, 13, 1, 1},    {1500, 2, 2, 1},   {9, 6, 9, 6},
+    {1, 13, 1, 1},    {1500, 2, 2, 1},   {9, 6, 9, 6},     {40, 300, 32, 4}, {3, 600, 2, 1},
 };
 
 const Form kForms[] = {Form::kBgra, Form::kBgraWithAlpha, Form::kBgr, Form::kIndex1,
@@ -203,24 +204,25 @@ TEST(ScalerRowsTest, EveryReadingMatchesThePlainAreaAverage) {
   }
 }
 
-// Sums taken in lanes a pass at a time: one box of 20,000 pixels of the brightest colours, as
-// indexes, 3-byte and 4-byte pixels.
+// Sums taken in lanes a pass at a time: one target pixel of the brightest colours, from a row of
+// 20,000 pixels and from a column of 20,000 rows, as indexes, 3-byte and 4-byte pixels.
 TEST(ScalerRowsTest, LongRunsDoNotOverflowTheirLanes) {
-  const int width = 20000;
   const std::vector<std::uint8_t> expected = {255, 254, 253, 0};
-  for (const int bits : {1, 4, 8}) {
-    Scaler scaler(width, 1, 1, 1, Scaler::Alpha::kIgnored);
-    scaler.SetPalette(std::vector<SourcePixel>(256, SourcePixel{{255, 254, 253, 0}, 0}));
-    const std::vector<std::uint8_t> row(std::size_t(width) * std::size_t(bits) / 8, 0xFF);
-    scaler.IndexRow(0, row.data(), bits, nullptr);
-    EXPECT_EQ(scaler.Finish(false).bgra, expected) << bits;
-  }
-  for (const int bytes : {3, 4}) {
-    Scaler scaler(width, 1, 1, 1, Scaler::Alpha::kIgnored);
-    std::vector<std::uint8_t> row;
-    for (int x = 0; x < width; ++x) row.insert(row.end(), expected.begin(), expected.begin() + bytes);
-    bytes == 3 ? scaler.BgrRow(0, row.data(), nullptr) : scaler.Row(0, row.data(), nullptr);
-    EXPECT_EQ(scaler.Finish(false).bgra, expected) << bytes;
+  for (const auto& [width, height] : {std::pair{20000, 1}, std::pair{2, 20000}}) {
+    for (const int bits : {1, 4, 8}) {
+      Scaler scaler(width, height, 1, 1, Scaler::Alpha::kIgnored);
+      scaler.SetPalette(std::vector<SourcePixel>(256, SourcePixel{{255, 254, 253, 0}, 0}));
+      const std::vector<std::uint8_t> row((std::size_t(width) * std::size_t(bits) + 7) / 8, 0xFF);
+      for (int y = 0; y < height; ++y) scaler.IndexRow(y, row.data(), bits, nullptr);
+      EXPECT_EQ(scaler.Finish(false).bgra, expected) << width << " " << bits;
+    }
+    for (const int bytes : {3, 4}) {
+      Scaler scaler(width, height, 1, 1, Scaler::Alpha::kIgnored);
+      std::vector<std::uint8_t> row;
+      for (int x = 0; x < width; ++x) row.insert(row.end(), expected.begin(), expected.begin() + bytes);
+      for (int y = 0; y < height; ++y) bytes == 3 ? scaler.BgrRow(y, row.data(), nullptr) : scaler.Row(y, row.data(), nullptr);
+      EXPECT_EQ(scaler.Finish(false).bgra, expected) << width << " " << bytes;
+    }
   }
 }
 
