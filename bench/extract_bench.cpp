@@ -45,8 +45,9 @@ struct Sample {
 const std::map<std::string, Sample> kSamples = {
     {"groups50", {50, 0}}, {"groups500", {500, 0}}, {"groups10_3MB", {10, 3 << 20}}, {"groups10_30MB", {10, 30 << 20}}};
 
+// Never destroyed, so that the clean-up at exit still finds it.
 const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
+  static const std::filesystem::path* folder = [] {
     const std::filesystem::path made = bench_scratch::FolderMadeByChild("extract_bench", [](const std::string& at) {
       const auto write = [&](const std::string& name, const Bytes& bytes) {
         std::ofstream(at + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -60,9 +61,9 @@ const std::filesystem::path& Folder() {
       return true;
     });
     std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return made;
+    return new std::filesystem::path(made);
   }();
-  return folder;
+  return *folder;
 }
 
 using bench_scratch::PeakMegabytes;

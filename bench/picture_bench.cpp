@@ -123,8 +123,9 @@ void WritePngIco(std::ofstream& out, int side) {
   out.write(field, 4);
 }
 
+// Never destroyed, so that the clean-up at exit still finds it.
 const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
+  static const std::filesystem::path* folder = [] {
     const std::filesystem::path made = bench_scratch::FolderMadeByChild("picture_bench", [](const std::string& at) {
       for (const auto& [name, sample] : kSamples) {
         std::ofstream out(at + "/" + name, std::ios::binary);
@@ -147,9 +148,9 @@ const std::filesystem::path& Folder() {
       return true;
     });
     std::atexit([] { std::filesystem::remove_all(Folder()); });
-    return made;
+    return new std::filesystem::path(made);
   }();
-  return folder;
+  return *folder;
 }
 
 using bench_scratch::PeakMegabytes;
