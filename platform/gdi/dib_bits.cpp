@@ -6,11 +6,14 @@
 #include "platform/gdi/dib_layout.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/pixel_format.h"
+#include "platform/gdi/small_table_match.h"
 
 namespace gdi {
 using namespace detail;
 
 namespace {
+
+constexpr std::array<DWORD, 3> kPlainMasks{0xFF0000, 0x00FF00, 0x0000FF};
 
 // The table a read to `bpp` bits fills: the source's own when the depths agree, else the
 // context's palette, else the device's defaults.
@@ -87,13 +90,24 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, std::span<BYTE> bi
   }
 
   int width = std::min(layout->width, source->width);
-  std::vector<Pixel> line(static_cast<std::size_t>(width));
+  // The 16 standard colours from rows of blue, green, red (and alpha): straight to packed indexes.
+  const bool bgr = source->bpp == 24 ||
+                     (source->bpp == 32 && (!source->is_dib || source->pixel_masks == kPlainMasks));
+  const int step = source->bpp / 8;
+  const SmallTableMatcher* standard = nullptr;
+  if (!direct && out.bpp == 4 && bgr && StandardColorsMatcher().SameTable(out.table))
+    standard = &StandardColorsMatcher();
+  std::vector<Pixel> line(standard ? 0 : static_cast<std::size_t>(width));
   for (UINT i = 0; i < copied; ++i) {
     BYTE* row = bits.data() + std::size_t(i) * std::size_t(layout->stride);
     std::memset(row, 0, std::size_t(layout->stride));
     int scan = int(start + i);
     int y = layout->top_down ? scan : layout->height - 1 - scan;
     if (y >= source->height) continue;
+    if (standard) {
+      standard->MatchRow4(source->row(y), step, width, row);
+      continue;
+    }
     ReadRow(source->bpp, source->row(y), 0, width, line.data());
     if (!direct) {
       ToArgbRow(*source, line.data(), width);

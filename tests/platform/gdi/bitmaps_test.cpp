@@ -1,7 +1,9 @@
 // DIB sections, device-dependent bitmaps and reading them back as DIBs.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -441,6 +443,63 @@ TEST(GetDIBitsTest, SectionReadAtItsOwnDepthKeepsItsTable) {
   EXPECT_EQ(FromQuad(r.info.bmiColors[0]), kWhite);
   EXPECT_EQ(FromQuad(r.info.bmiColors[1]), kRed);
   EXPECT_EQ(r.bits[0], 0x01);
+}
+
+// Rows of blue, green, red (and a fourth byte) go to the 16 colours straight: every pixel of
+// every width, and the padding after the last one, against a plain scan.
+TEST(GetDIBitsTest, FourBitRowsMatchEveryPixelAndPadTheRest) {
+  const auto nearest = [](COLORREF c) {
+    int best = 0, best_distance = INT_MAX;
+    for (int i = 0; i < 16; ++i) {
+      const int dr = GetRValue(kSixteen[i]) - GetRValue(c), dg = GetGValue(kSixteen[i]) - GetGValue(c),
+                db = GetBValue(kSixteen[i]) - GetBValue(c);
+      if (dr * dr + dg * dg + db * db < best_distance) {
+        best_distance = dr * dr + dg * dg + db * db;
+        best = i;
+      }
+    }
+    return best;
+  };
+  std::srand(5);
+  for (const WORD depth : {WORD(24), WORD(32), WORD(0)}) {  // 0: a device-dependent bitmap
+    for (const int width : {1, 2, 3, 8, 9, 37}) {
+      SCOPED_TRACE(::testing::Message() << "depth " << depth << " width " << width);
+      constexpr int kHeight = 3;
+      std::vector<COLORREF> colors(std::size_t(width * kHeight));
+      for (COLORREF& c : colors) c = RGB(std::rand() % 256, std::rand() % 256, std::rand() % 256);
+      Bytes bgra;
+      for (COLORREF c : colors) bgra.insert(bgra.end(), {GetBValue(c), GetGValue(c), GetRValue(c), BYTE(std::rand())});
+      Object<HBITMAP> ddb(depth == 0 ? CreateBitmap(width, kHeight, 1, 32, bgra) : HBITMAP{});
+      std::optional<DibSection> section;
+      HBITMAP bitmap = ddb.get();
+      if (depth != 0) {
+        section.emplace(width, kHeight, depth);
+        ASSERT_TRUE(section->ok());
+        for (int y = 0; y < kHeight; ++y)
+          for (int x = 0; x < width; ++x) {
+            BYTE* p = section->Row(y) + x * depth / 8;
+            const COLORREF c = colors[std::size_t(y * width + x)];
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+          }
+        bitmap = section->get();
+      }
+      const Read r = ReadAs(bitmap, width, kHeight, 4);
+      ASSERT_EQ(r.lines, kHeight);
+      const int stride = Stride(width, 4);
+      for (int y = 0; y < kHeight; ++y) {
+        const BYTE* row = r.bits.data() + std::size_t((kHeight - 1 - y) * stride);  // bottom row first
+        for (int x = 0; x < width; ++x)
+          ASSERT_EQ(x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4, nearest(colors[std::size_t(y * width + x)]))
+              << "pixel " << x << ", " << y;
+        if (width % 2) {
+          EXPECT_EQ(row[width / 2] & 0x0F, 0);
+        }
+        for (int k = (width + 1) / 2; k < stride; ++k) EXPECT_EQ(row[k], 0) << "padding byte " << k;
+      }
+    }
+  }
 }
 
 TEST(GetDIBitsTest, ShortBufferIsRefusedUntouched) {

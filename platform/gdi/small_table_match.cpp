@@ -1,0 +1,102 @@
+#include "platform/gdi/small_table_match.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <memory>
+
+#include "platform/gdi/colors.h"
+
+namespace gdi::detail {
+
+SmallTableMatcher::SmallTableMatcher(std::span<const RGBQUAD> table) {
+  for (const RGBQUAD& q : table.first(std::min(table.size(), kMaxEntries)))
+    entries_.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue});
+  answers_.fill(entries_.empty() ? std::uint8_t{0} : kUnmade);
+}
+
+bool SmallTableMatcher::SameTable(std::span<const RGBQUAD> table) const {
+  return table.size() == entries_.size() &&
+         std::equal(table.begin(), table.end(), entries_.begin(), [](const RGBQUAD& q, const Entry& e) {
+           return q.rgbRed == e.r && q.rgbGreen == e.g && q.rgbBlue == e.b;
+         });
+}
+
+// The distance to each entry is a quadratic whose differences between two entries are linear in
+// the colour, so what holds between two entries at the eight corners of a cell holds everywhere
+// in it: an entry that loses to another at every corner (ties going to the lower index) never
+// wins in the cell, and one that wins at every corner wins throughout.
+void SmallTableMatcher::Make(std::size_t cell) const {
+  const int lo[3] = {int(cell >> 10) * 8, int(cell >> 5 & 31) * 8, int(cell & 31) * 8};
+  const std::size_t n = entries_.size();
+  std::array<std::array<int, kMaxEntries>, 8> distance{};
+  std::array<std::size_t, 8> nearest{};
+  for (int k = 0; k < 8; ++k) {
+    const int r = lo[0] + (k & 1 ? 7 : 0), g = lo[1] + (k & 2 ? 7 : 0), b = lo[2] + (k & 4 ? 7 : 0);
+    int best = INT_MAX;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int dr = entries_[i].r - r, dg = entries_[i].g - g, db = entries_[i].b - b;
+      distance[k][i] = dr * dr + dg * dg + db * db;
+      if (distance[k][i] < best) {
+        best = distance[k][i];
+        nearest[k] = i;
+      }
+    }
+  }
+  if (std::all_of(nearest.begin(), nearest.end(), [&](std::size_t i) { return i == nearest[0]; })) {
+    answers_[cell] = std::uint8_t(nearest[0]);
+    return;
+  }
+  const auto beats = [&](std::size_t j, std::size_t i) {
+    for (int k = 0; k < 8; ++k)
+      if (distance[k][j] > distance[k][i] || (distance[k][j] == distance[k][i] && j > i)) return false;
+    return true;
+  };
+  std::uint16_t contenders = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    bool beaten = false;
+    for (std::size_t j = 0; j < n && !beaten; ++j) beaten = j != i && beats(j, i);
+    if (!beaten) contenders = std::uint16_t(contenders | 1u << i);
+  }
+  if (contenders_.empty()) contenders_.resize(answers_.size());
+  contenders_[cell] = contenders;
+  answers_[cell] = kBorder;
+}
+
+std::uint32_t SmallTableMatcher::Compare(std::size_t cell, std::uint32_t rgb) const {
+  if (answers_[cell] == kUnmade) {
+    Make(cell);
+    if (answers_[cell] != kBorder) return answers_[cell];
+  }
+  const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
+  std::uint32_t best = 0;
+  int best_distance = INT_MAX;
+  // In index order, so that ties go to the lowest.
+  for (unsigned left = contenders_[cell]; left; left &= left - 1) {
+    const std::uint32_t i = std::uint32_t(std::countr_zero(left));
+    const int dr = entries_[i].r - r, dg = entries_[i].g - g, db = entries_[i].b - b;
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < best_distance) {
+      best_distance = distance;
+      best = i;
+    }
+  }
+  return best;
+}
+
+void SmallTableMatcher::MatchRow4(const BYTE* pixels, int step, int n, BYTE* out) const {
+  const auto rgb = [](const BYTE* p) { return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]; };
+  int x = 0;
+  for (; x + 1 < n; x += 2, pixels += 2 * step)
+    *out++ = BYTE(Match(rgb(pixels)) << 4 | Match(rgb(pixels + step)));
+  if (x < n) *out = BYTE(Match(rgb(pixels)) << 4);
+}
+
+const SmallTableMatcher& StandardColorsMatcher() {
+  // On the heap: a thread that never reads 4 bits carries none of its cells.
+  thread_local const std::unique_ptr<const SmallTableMatcher> matcher =
+      std::make_unique<const SmallTableMatcher>(Vga16Colors());
+  return *matcher;
+}
+
+}  // namespace gdi::detail
