@@ -97,7 +97,10 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, std::span<BYTE> bi
   const SmallTableMatcher* standard = nullptr;
   if (!direct && out.bpp == 4 && bgr && StandardColorsMatcher().SameTable(out.table))
     standard = &StandardColorsMatcher();
-  std::vector<Pixel> line(standard ? 0 : static_cast<std::size_t>(width));
+  // A read at the source's own depth copies the row's bytes, its last one cut to the width.
+  const std::size_t whole_bytes = std::size_t(width) * std::size_t(out.bpp) / 8;
+  const int tail_bits = int(std::size_t(width) * std::size_t(out.bpp) % 8);
+  std::vector<Pixel> line(standard || direct ? 0 : static_cast<std::size_t>(width));
   for (UINT i = 0; i < copied; ++i) {
     BYTE* row = bits.data() + std::size_t(i) * std::size_t(layout->stride);
     std::memset(row, 0, std::size_t(layout->stride));
@@ -108,11 +111,15 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, std::span<BYTE> bi
       standard->MatchRow4(source->row(y), step, width, row);
       continue;
     }
-    ReadRow(source->bpp, source->row(y), 0, width, line.data());
-    if (!direct) {
-      ToArgbRow(*source, line.data(), width);
-      FromArgbRow(out, line.data(), width);
+    if (direct) {
+      const BYTE* from = source->row(y);
+      std::memcpy(row, from, whole_bytes);
+      if (tail_bits) row[whole_bytes] = BYTE(from[whole_bytes] & (0xFF00u >> tail_bits));
+      continue;
     }
+    ReadRow(source->bpp, source->row(y), 0, width, line.data());
+    ToArgbRow(*source, line.data(), width);
+    FromArgbRow(out, line.data(), width);
     WriteRow(out.bpp, row, 0, width, line.data());
   }
   return int(copied);

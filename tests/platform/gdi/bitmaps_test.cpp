@@ -502,6 +502,22 @@ TEST(GetDIBitsTest, FourBitRowsMatchEveryPixelAndPadTheRest) {
   }
 }
 
+// A read at the bitmap's own depth takes its bytes as they are, up to the width asked for.
+TEST(GetDIBitsTest, AReadAtTheOwnDepthStopsAtTheWidth) {
+  Object<HBITMAP> mono(CreateBitmap(13, 2, 1, 1, Bytes(4, 0xFF)));
+  EXPECT_EQ(ReadAs(mono.get(), 13, 2, 1).bits, (Bytes{0xFF, 0xF8, 0, 0, 0xFF, 0xF8, 0, 0}));
+  EXPECT_EQ(ReadAs(mono.get(), 5, 2, 1).bits, (Bytes{0xF8, 0, 0, 0, 0xF8, 0, 0, 0}));
+  const RGBQUAD table[16] = {};
+  DibSection four(3, 1, 4, table);
+  ASSERT_TRUE(four.ok());
+  std::fill_n(four.Row(0), 4, 0xFF);
+  EXPECT_EQ(ReadAs(four.get(), 3, 1, 4).bits, (Bytes{0xFF, 0xF0, 0, 0}));
+  DibSection eight(3, 1, 8, table);
+  ASSERT_TRUE(eight.ok());
+  std::fill_n(eight.Row(0), 4, 0x07);
+  EXPECT_EQ(ReadAs(eight.get(), 3, 1, 8).bits, (Bytes{7, 7, 7, 0}));
+}
+
 TEST(GetDIBitsTest, ShortBufferIsRefusedUntouched) {
   Object<HBITMAP> bitmap(ColorBitmap(2, 2, {kRed, kRed, kRed, kRed}));
   MemoryDc dc;
