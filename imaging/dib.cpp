@@ -59,8 +59,9 @@ gdi::BITMAPINFOHEADER FillDibHeader(gdi::HBITMAP bitmap, int color_count) {
   return header;
 }
 
-DibSize DibSizes(gdi::HBITMAP bitmap, int color_count) {
-  const gdi::BITMAPINFOHEADER header = FillDibHeader(bitmap, color_count);
+DibSize DibSizes(gdi::HBITMAP bitmap, int color_count) { return DibSizes(FillDibHeader(bitmap, color_count)); }
+
+DibSize DibSizes(const gdi::BITMAPINFOHEADER& header) {
   DibSize sizes;
   if (header.biBitCount <= 8) {
     const std::int64_t entries = header.biClrUsed != 0 ? header.biClrUsed : (std::int64_t{1} << header.biBitCount);
@@ -82,8 +83,12 @@ bool ReadDibBits(gdi::HBITMAP bitmap, gdi::HPALETTE palette, int color_count, gd
     selected.emplace(dc.get(), palette, false);
     gdi::RealizePalette(dc.get());
   }
+  return ReadDibBits(dc.get(), bitmap, info, bits);
+}
+
+bool ReadDibBits(gdi::HDC dc, gdi::HBITMAP bitmap, gdi::BITMAPINFO& info, std::span<std::uint8_t> bits) {
   const auto lines = static_cast<gdi::UINT>(std::abs(info.bmiHeader.biHeight));
-  return gdi::GetDIBits(dc.get(), bitmap, 0, lines, bits, info, gdi::DIB_RGB_COLORS) != 0;
+  return gdi::GetDIBits(dc, bitmap, 0, lines, bits, info, gdi::DIB_RGB_COLORS) != 0;
 }
 
 void AppendInfoHeader(std::vector<std::uint8_t>& out, const gdi::BITMAPINFOHEADER& header) {

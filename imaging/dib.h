@@ -24,11 +24,16 @@ struct DibSize {
   std::int64_t image_size = 0;  // pixel bytes
 };
 DibSize DibSizes(gdi::HBITMAP bitmap, int color_count);
+// The same from a header FillDibHeader gave.
+DibSize DibSizes(const gdi::BITMAPINFOHEADER& header);
 
 // Fills `info` and `bits` with the bitmap in device-independent form; `bits` must hold the
 // image size that FillDibHeader gives. True when the device copied any row.
 bool ReadDibBits(gdi::HBITMAP bitmap, gdi::HPALETTE palette, int color_count, gdi::BITMAPINFO& info,
                  std::span<std::uint8_t> bits);
+// The same through a context the caller holds, with `info`'s header already filled by
+// FillDibHeader: several bitmaps read with one context.
+bool ReadDibBits(gdi::HDC dc, gdi::HBITMAP bitmap, gdi::BITMAPINFO& info, std::span<std::uint8_t> bits);
 
 // The 40 bytes of an information header, little-endian.
 void AppendInfoHeader(std::vector<std::uint8_t>& out, const gdi::BITMAPINFOHEADER& header);

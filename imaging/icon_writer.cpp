@@ -1,5 +1,6 @@
 #include "imaging/icon_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -35,9 +36,9 @@ bool HasAlpha(gdi::HBITMAP color) {
   if (!gdi::GetObjectA(color, described) || described.bmBitsPixel != 32) return false;
   std::vector<std::uint8_t> bits(static_cast<std::size_t>(described.bmWidthBytes) * static_cast<std::size_t>(described.bmHeight));
   gdi::GetBitmapBits(color, bits);
-  for (std::size_t i = 3; i < bits.size(); i += 4)
-    if (bits[i]) return true;
-  return false;
+  std::uint8_t alpha = 0;
+  for (std::size_t i = 3; i < bits.size(); i += 4) alpha |= bits[i];
+  return alpha != 0;
 }
 
 // A blended icon written with 16 colours is drawn with AND and exclusive-or: every pixel its mask
@@ -51,11 +52,17 @@ void ClearMaskedColors(std::span<std::uint8_t> colors, std::span<const std::uint
       mask_row * height > static_cast<std::int64_t>(mask.size())) {
     return;
   }
+  // A byte of colours holds two pixels, whose mask bits are two neighbouring bits: what of the
+  // byte each pair of bits keeps.
+  constexpr std::uint8_t kKept[4] = {0xFF, 0xF0, 0x0F, 0x00};
+  const std::int64_t pairs = (width + 1) / 2;
   for (std::int64_t y = 0; y < height; ++y) {
-    for (std::int64_t x = 0; x < width; ++x) {
-      if (!((mask[static_cast<std::size_t>(y * mask_row + x / 8)] >> (7 - x % 8)) & 1)) continue;
-      std::uint8_t& pair = colors[static_cast<std::size_t>(y * color_row + x / 2)];
-      pair = static_cast<std::uint8_t>(x % 2 ? pair & 0xF0 : pair & 0x0F);
+    const std::uint8_t* mask_line = mask.data() + y * mask_row;
+    std::uint8_t* color_line = colors.data() + y * color_row;
+    for (std::int64_t p = 0; p < pairs; ++p) {
+      unsigned bits = (mask_line[p / 4] >> (6 - 2 * (p % 4))) & 3u;
+      if (2 * p + 1 == width) bits &= 2u;  // the second half lies past the last pixel
+      color_line[p] &= kKept[bits];
     }
   }
 }
@@ -68,36 +75,46 @@ void EncodeIconFile(TStream& stream, gdi::HICON icon) {
   const OwnedBitmap mask(icon_info.hbmMask);
   const OwnedBitmap color(icon_info.hbmColor);
 
-  const DibSize mask_size = DibSizes(mask.get(), kMaskColors);
-  const DibSize color_size = DibSizes(color.get(), kImageColors);
-
   gdi::BITMAPINFO mask_info{};
   gdi::BITMAPINFO color_info{};
-  std::vector<std::uint8_t> mask_bits(static_cast<std::size_t>(mask_size.image_size));
-  std::vector<std::uint8_t> color_bits(static_cast<std::size_t>(color_size.image_size));
+  mask_info.bmiHeader = FillDibHeader(mask.get(), kMaskColors);
+  color_info.bmiHeader = FillDibHeader(color.get(), kImageColors);
+  const DibSize mask_size = DibSizes(mask_info.bmiHeader);
+  const DibSize color_size = DibSizes(color_info.bmiHeader);
+
+  // The rows are read straight into their place in the file; the headers and the table the read
+  // fills go in front of them afterwards.
+  const std::int64_t color_at = kImageDataOffset + color_size.info_size;
+  const std::int64_t mask_at = color_at + color_size.image_size;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(mask_at + mask_size.image_size));
+  const std::span<std::uint8_t> color_bits =
+      std::span(out).subspan(static_cast<std::size_t>(color_at), static_cast<std::size_t>(color_size.image_size));
+  const std::span<std::uint8_t> mask_bits =
+      std::span(out).subspan(static_cast<std::size_t>(mask_at), static_cast<std::size_t>(mask_size.image_size));
   // A failed read leaves zeros, which still make a well-formed file.
-  ReadDibBits(mask.get(), gdi::HPALETTE{}, kMaskColors, mask_info, mask_bits);
-  ReadDibBits(color.get(), gdi::HPALETTE{}, kImageColors, color_info, color_bits);
+  if (const MemoryDC dc(gdi::CreateCompatibleDC(gdi::HDC{})); dc) {
+    ReadDibBits(dc.get(), mask.get(), mask_info, mask_bits);
+    ReadDibBits(dc.get(), color.get(), color_info, color_bits);
+  }
 
   const gdi::BITMAPINFOHEADER& header = color_info.bmiHeader;
   if (HasAlpha(color.get()) && header.biHeight == mask_info.bmiHeader.biHeight && header.biWidth == mask_info.bmiHeader.biWidth)
     ClearMaskedColors(color_bits, mask_bits, header.biWidth, header.biHeight);
-  std::vector<std::uint8_t> out;
-  out.reserve(kImageDataOffset + color_size.info_size + color_bits.size() + mask_bits.size());
-  platform::AppendLE16(out, 0);
-  platform::AppendLE16(out, 1);  // an icon
-  platform::AppendLE16(out, 1);  // one image
-  out.push_back(static_cast<std::uint8_t>(header.biWidth));
-  out.push_back(static_cast<std::uint8_t>(header.biHeight));
-  out.push_back(kImageColors);
-  out.push_back(0);
-  platform::AppendLE16(out, 0);  // planes and bit count stay zero
-  platform::AppendLE16(out, 0);
-  platform::AppendLE32(out, static_cast<std::uint32_t>(color_size.info_size + color_size.image_size + mask_size.image_size));
-  platform::AppendLE32(out, kImageDataOffset);
-  AppendInfo(out, color_info, color_size.info_size);
-  out.insert(out.end(), color_bits.begin(), color_bits.end());
-  out.insert(out.end(), mask_bits.begin(), mask_bits.end());
+  std::vector<std::uint8_t> head;
+  head.reserve(static_cast<std::size_t>(color_at));
+  platform::AppendLE16(head, 0);
+  platform::AppendLE16(head, 1);  // an icon
+  platform::AppendLE16(head, 1);  // one image
+  head.push_back(static_cast<std::uint8_t>(header.biWidth));
+  head.push_back(static_cast<std::uint8_t>(header.biHeight));
+  head.push_back(kImageColors);
+  head.push_back(0);
+  platform::AppendLE16(head, 0);  // planes and bit count stay zero
+  platform::AppendLE16(head, 0);
+  platform::AppendLE32(head, static_cast<std::uint32_t>(color_size.info_size + color_size.image_size + mask_size.image_size));
+  platform::AppendLE32(head, kImageDataOffset);
+  AppendInfo(head, color_info, color_size.info_size);
+  std::copy(head.begin(), head.end(), out.begin());
   stream.WriteBuffer(out);
 }
 
