@@ -60,9 +60,7 @@ void ClearMaskedColors(std::span<std::uint8_t> colors, std::span<const std::uint
     const std::uint8_t* mask_line = mask.data() + y * mask_row;
     std::uint8_t* color_line = colors.data() + y * color_row;
     for (std::int64_t p = 0; p < pairs; ++p) {
-      unsigned bits = (mask_line[p / 4] >> (6 - 2 * (p % 4))) & 3u;
-      if (2 * p + 1 == width) bits &= 2u;  // the second half lies past the last pixel
-      color_line[p] &= kKept[bits];
+      color_line[p] &= kKept[(mask_line[p / 4] >> (6 - 2 * (p % 4))) & 3u];
     }
   }
 }

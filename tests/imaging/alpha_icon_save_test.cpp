@@ -100,6 +100,21 @@ TEST(AlphaIconSaveTest, PngEntryIsTransparentWhereAlphaIsBelowHalf) {
   });
 }
 
+// Rows that end inside a byte of colours and of mask bits: white at alpha 200, masked at (1, 0),
+// (4, 0) and (0, 1).
+TEST(AlphaIconSaveTest, MaskedColoursOfAnOddWidthAreColourZero) {
+  const Bytes mask = {0x48, 0x00, 0x80, 0x00};  // rows of 2 bytes
+  Bytes colors;
+  for (int i = 0; i < 10; ++i) colors.insert(colors.end(), {255, 255, 255, 200});
+  imaging::TIcon icon;
+  icon.AdoptHandle(gdi::CreateIcon(gdi::HINSTANCE{}, 5, 2, 1, 32, mask, colors));
+  const Bytes file = Written(icon);
+  ASSERT_EQ(file.size(), 142u);  // rows of 4 bytes, colours from 126, the mask from 134
+  // Bottom row first, two pixels a byte; the half past the last pixel stays 0.
+  EXPECT_EQ(Bytes(file.begin() + 126, file.begin() + 134), (Bytes{0x0F, 0xFF, 0xF0, 0, 0xF0, 0xFF, 0x00, 0}));
+  EXPECT_EQ(Bytes(file.begin() + 134, file.end()), (Bytes{0x80, 0, 0, 0, 0x48, 0, 0, 0}));
+}
+
 // Without alpha the mask and colours are drawn with AND and exclusive-or as they are: a masked
 // coloured pixel inverts the screen and is written as it stands.
 TEST(AlphaIconSaveTest, IconWithoutAlphaKeepsItsMaskedColours) {
