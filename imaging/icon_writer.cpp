@@ -53,14 +53,16 @@ void ClearMaskedColors(std::span<std::uint8_t> colors, std::span<const std::uint
     return;
   }
   // A byte of colours holds two pixels, whose mask bits are two neighbouring bits: what of the
-  // byte each pair of bits keeps.
+  // byte each pair of bits keeps. (The half byte past a row's last pixel is 0 from the read.)
   constexpr std::uint8_t kKept[4] = {0xFF, 0xF0, 0x0F, 0x00};
   const std::int64_t pairs = (width + 1) / 2;
   for (std::int64_t y = 0; y < height; ++y) {
     const std::uint8_t* mask_line = mask.data() + y * mask_row;
     std::uint8_t* color_line = colors.data() + y * color_row;
-    for (std::int64_t p = 0; p < pairs; ++p) {
-      color_line[p] &= kKept[(mask_line[p / 4] >> (6 - 2 * (p % 4))) & 3u];
+    for (std::int64_t p = 0; p < pairs; p += 4) {
+      const unsigned bits = mask_line[p / 4];
+      if (bits == 0) continue;  // eight opaque pixels
+      for (std::int64_t k = p; k < std::min(p + 4, pairs); ++k) color_line[k] &= kKept[(bits >> (6 - 2 * (k % 4))) & 3u];
     }
   }
 }
