@@ -21,6 +21,7 @@ SmallTableMatcher::SmallTableMatcher(std::span<const RGBQUAD> table) {
   for (const RGBQUAD& q : table.first(std::min(table.size(), kMaxEntries)))
     entries_.push_back({q.rgbRed, q.rgbGreen, q.rgbBlue});
   const std::size_t n = entries_.size();
+  singles_ = std::uint32_t(std::max<std::size_t>(n, 1));
   for (std::size_t i = 0; i < n; ++i) choices_[i].first = std::uint32_t(i);
   for (std::size_t a = 0; a < n; ++a) {
     for (std::size_t b = a + 1; b < n; ++b) {

@@ -27,6 +27,7 @@ class SmallTableMatcher {
     // Bits above the colour fall outside every field taken.
     const std::size_t cell = (rgb >> 9 & 0x7C00u) | (rgb >> 6 & 0x03E0u) | (rgb >> 3 & 0x001Fu);
     const std::uint8_t code = codes_[cell];
+    if (code < singles_) return code;  // most cells
     if (code >= kMany) return Compare(cell, rgb);
     const Choice& c = choices_[code];
     const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
@@ -59,6 +60,7 @@ class SmallTableMatcher {
     std::uint32_t first = 0, step = 0;
   };
   std::vector<Entry> entries_;
+  std::uint32_t singles_ = 1;  // codes below it are entries alone (0 alone for an empty table)
   // Entry i alone at code i, then every pair.
   std::array<Choice, kMaxEntries + kMaxEntries * (kMaxEntries - 1) / 2> choices_{};
   mutable std::array<std::uint8_t, kSide * kSide * kSide> codes_;  // made on first need
