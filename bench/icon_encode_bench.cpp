@@ -49,9 +49,9 @@ void BM_EncodeIcon(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(icons.handles.size()));
-  state.counters["us_per_icon"] = benchmark::Counter(
-      double(state.iterations()) * double(icons.handles.size()) * 1e-6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_icon"] =
+      benchmark::Counter(double(state.iterations()) * double(icons.handles.size()) * 1e-6,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EncodeIcon)->ArgName("library")->Arg(0)->Arg(1);
 

@@ -59,7 +59,9 @@ gdi::BITMAPINFOHEADER FillDibHeader(gdi::HBITMAP bitmap, int color_count) {
   return header;
 }
 
-DibSize DibSizes(gdi::HBITMAP bitmap, int color_count) { return DibSizes(FillDibHeader(bitmap, color_count)); }
+DibSize DibSizes(gdi::HBITMAP bitmap, int color_count) {
+  return DibSizes(FillDibHeader(bitmap, color_count));
+}
 
 DibSize DibSizes(const gdi::BITMAPINFOHEADER& header) {
   DibSize sizes;

@@ -62,7 +62,8 @@ void ClearMaskedColors(std::span<std::uint8_t> colors, std::span<const std::uint
     for (std::int64_t p = 0; p < pairs; p += 4) {
       const unsigned bits = mask_line[p / 4];
       if (bits == 0) continue;  // eight opaque pixels
-      for (std::int64_t k = p; k < std::min(p + 4, pairs); ++k) color_line[k] &= kKept[(bits >> (6 - 2 * (k % 4))) & 3u];
+      for (std::int64_t k = p; k < std::min(p + 4, pairs); ++k)
+        color_line[k] &= kKept[(bits >> (6 - 2 * (k % 4))) & 3u];
     }
   }
 }
@@ -87,10 +88,10 @@ void EncodeIconFile(TStream& stream, gdi::HICON icon) {
   const std::int64_t color_at = kImageDataOffset + color_size.info_size;
   const std::int64_t mask_at = color_at + color_size.image_size;
   std::vector<std::uint8_t> out(static_cast<std::size_t>(mask_at + mask_size.image_size));
-  const std::span<std::uint8_t> color_bits =
-      std::span(out).subspan(static_cast<std::size_t>(color_at), static_cast<std::size_t>(color_size.image_size));
-  const std::span<std::uint8_t> mask_bits =
-      std::span(out).subspan(static_cast<std::size_t>(mask_at), static_cast<std::size_t>(mask_size.image_size));
+  const std::span<std::uint8_t> color_bits = std::span(out).subspan(
+      static_cast<std::size_t>(color_at), static_cast<std::size_t>(color_size.image_size));
+  const std::span<std::uint8_t> mask_bits = std::span(out).subspan(
+      static_cast<std::size_t>(mask_at), static_cast<std::size_t>(mask_size.image_size));
   // A failed read leaves zeros, which still make a well-formed file.
   if (const MemoryDC dc(gdi::CreateCompatibleDC(gdi::HDC{})); dc) {
     ReadDibBits(dc.get(), mask.get(), mask_info, mask_bits);
@@ -111,7 +112,8 @@ void EncodeIconFile(TStream& stream, gdi::HICON icon) {
   head.push_back(0);
   platform::AppendLE16(head, 0);  // planes and bit count stay zero
   platform::AppendLE16(head, 0);
-  platform::AppendLE32(head, static_cast<std::uint32_t>(color_size.info_size + color_size.image_size + mask_size.image_size));
+  platform::AppendLE32(
+      head, static_cast<std::uint32_t>(color_size.info_size + color_size.image_size + mask_size.image_size));
   platform::AppendLE32(head, kImageDataOffset);
   AppendInfo(head, color_info, color_size.info_size);
   std::copy(head.begin(), head.end(), out.begin());

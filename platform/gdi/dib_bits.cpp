@@ -91,8 +91,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, std::span<BYTE> bi
 
   int width = std::min(layout->width, source->width);
   // The 16 standard colours from rows of blue, green, red (and alpha): straight to packed indexes.
-  const bool bgr = source->bpp == 24 ||
-                     (source->bpp == 32 && (!source->is_dib || source->pixel_masks == kPlainMasks));
+  const bool bgr =
+      source->bpp == 24 || (source->bpp == 32 && (!source->is_dib || source->pixel_masks == kPlainMasks));
   const int step = source->bpp / 8;
   const SmallTableMatcher* standard = nullptr;
   if (!direct && out.bpp == 4 && bgr && StandardColorsMatcher().SameTable(out.table))

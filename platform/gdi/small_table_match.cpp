@@ -26,9 +26,9 @@ SmallTableMatcher::SmallTableMatcher(std::span<const RGBQUAD> table) {
   for (std::size_t a = 0; a < n; ++a) {
     for (std::size_t b = a + 1; b < n; ++b) {
       const Entry &p = entries_[a], &q = entries_[b];
-      choices_[PairCode(a, b, n)] = {2 * (q.r - p.r), 2 * (q.g - p.g), 2 * (q.b - p.b),
-                                     q.r * q.r + q.g * q.g + q.b * q.b - p.r * p.r - p.g * p.g - p.b * p.b,
-                                     std::uint32_t(a), std::uint32_t(b - a)};
+      Choice& choice = choices_[PairCode(a, b, n)];
+      choice = {2 * (q.r - p.r), 2 * (q.g - p.g), 2 * (q.b - p.b), 0, std::uint32_t(a), std::uint32_t(b - a)};
+      choice.limit = q.r * q.r + q.g * q.g + q.b * q.b - p.r * p.r - p.g * p.g - p.b * p.b;
     }
   }
   // An empty table answers 0 everywhere.
@@ -108,7 +108,8 @@ void SmallTableMatcher::MatchRow4(const BYTE* pixels, int step, int n, BYTE* out
     // Blue, green, red, alpha as one word, the colour with alpha on top (one load where words are
     // little-endian).
     const auto word = [](const BYTE* p) {
-      return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+      return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+             std::uint32_t(p[3]) << 24;
     };
     for (; x + 1 < n; x += 2, pixels += 8) *out++ = BYTE(Match(word(pixels)) << 4 | Match(word(pixels + 4)));
     if (x < n) *out = BYTE(Match(word(pixels)) << 4);

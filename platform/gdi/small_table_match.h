@@ -18,6 +18,8 @@ namespace gdi::detail {
 class SmallTableMatcher {
  public:
   static constexpr std::size_t kMaxEntries = 16;
+  // Every entry alone, then every pair of them.
+  static constexpr std::size_t kCodes = kMaxEntries + kMaxEntries * (kMaxEntries - 1) / 2;
   // At most kMaxEntries entries; more are cut off.
   explicit SmallTableMatcher(std::span<const RGBQUAD> table);
 
@@ -62,7 +64,7 @@ class SmallTableMatcher {
   std::vector<Entry> entries_;
   std::uint32_t singles_ = 1;  // codes below it are entries alone (0 alone for an empty table)
   // Entry i alone at code i, then every pair.
-  std::array<Choice, kMaxEntries + kMaxEntries * (kMaxEntries - 1) / 2> choices_{};
+  std::array<Choice, kCodes> choices_{};
   mutable std::array<std::uint8_t, kSide * kSide * kSide> codes_;  // made on first need
   // For a cell of code kMany: the entries that can be nearest somewhere in it, bit i for entry i.
   mutable std::vector<std::uint16_t> contenders_;

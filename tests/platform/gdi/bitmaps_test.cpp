@@ -468,7 +468,8 @@ TEST(GetDIBitsTest, FourBitRowsMatchEveryPixelAndPadTheRest) {
       std::vector<COLORREF> colors(std::size_t(width * kHeight));
       for (COLORREF& c : colors) c = RGB(std::rand() % 256, std::rand() % 256, std::rand() % 256);
       Bytes bgra;
-      for (COLORREF c : colors) bgra.insert(bgra.end(), {GetBValue(c), GetGValue(c), GetRValue(c), BYTE(std::rand())});
+      for (COLORREF c : colors)
+        bgra.insert(bgra.end(), {GetBValue(c), GetGValue(c), GetRValue(c), BYTE(std::rand())});
       Object<HBITMAP> ddb(depth == 0 ? CreateBitmap(width, kHeight, 1, 32, bgra) : HBITMAP{});
       std::optional<DibSection> section;
       HBITMAP bitmap = ddb.get();

@@ -33,8 +33,9 @@ std::uint32_t Scan(const std::vector<RGBQUAD>& table, std::uint32_t rgb) {
 RGBQUAD Rgb(int r, int g, int b) { return RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}; }
 
 const std::vector<RGBQUAD> kStandard = {
-    Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0),   Rgb(0, 0, 128),   Rgb(128, 0, 128),
-    Rgb(0, 128, 128),   Rgb(128, 128, 128), Rgb(192, 192, 192), Rgb(255, 0, 0), Rgb(0, 255, 0),   Rgb(255, 255, 0),
+    Rgb(0, 0, 0),       Rgb(128, 0, 0),   Rgb(0, 128, 0),   Rgb(128, 128, 0),
+    Rgb(0, 0, 128),     Rgb(128, 0, 128), Rgb(0, 128, 128), Rgb(128, 128, 128),
+    Rgb(192, 192, 192), Rgb(255, 0, 0),   Rgb(0, 255, 0),   Rgb(255, 255, 0),
     Rgb(0, 0, 255),     Rgb(255, 0, 255), Rgb(0, 255, 255), Rgb(255, 255, 255)};
 
 TEST(SmallTableMatcherTest, TheStandardColoursWithTheirTies) {
@@ -45,11 +46,12 @@ TEST(SmallTableMatcherTest, TheStandardColoursWithTheirTies) {
     std::uint32_t index;
   };
   const Case cases[] = {
-      {0x000000, 0},  {0xFFFFFF, 15}, {0x404040, 0},   // as near black as grey (7)
-      {0x400000, 0},                                    // as near black as dark red
-      {0xA0A0A0, 7},                                    // as near grey as silver
-      {0xC0C0C0, 8},  {0xE0E0E0, 15}, {0xDFDFDF, 8},  {0xC00000, 9},  {0xBF0000, 1},
-      {0x00C000, 10}, {0x0000BF, 4},  {0x808080, 7},  {0xFF808080, 7},  // the top byte is not part of the colour
+      {0x000000, 0},  {0xFFFFFF, 15}, {0x404040, 0},  // as near black as grey (7)
+      {0x400000, 0},                                  // as near black as dark red
+      {0xA0A0A0, 7},                                  // as near grey as silver
+      {0xC0C0C0, 8},  {0xE0E0E0, 15}, {0xDFDFDF, 8}, {0xC00000, 9},   {0xBF0000, 1},
+      {0x00C000, 10}, {0x0000BF, 4},  {0x808080, 7}, {0xFF808080, 7},  // the top byte is not part of the
+                                                                       // colour
   };
   for (const Case& c : cases) EXPECT_EQ(matcher.Match(c.rgb), c.index) << "colour " << std::hex << c.rgb;
   // Every colour whose channels are each within one cell of the others' borders, and more at random.
@@ -82,7 +84,8 @@ TEST(SmallTableMatcherTest, AnySmallTableWithRepeatsAndTies) {
     for (int i = 0; i < 60000; ++i) {
       // Half of them on a coarse lattice, where ties between entries of few levels fall.
       const std::uint32_t v = random();
-      const std::uint32_t rgb = i % 2 ? v & 0xFFFFFF : (v % 18) * 15 << 16 | (v / 18 % 18) * 15 << 8 | (v / 324 % 18) * 15;
+      const std::uint32_t rgb =
+          i % 2 ? v & 0xFFFFFF : (v % 18) * 15 << 16 | (v / 18 % 18) * 15 << 8 | (v / 324 % 18) * 15;
       ASSERT_EQ(matcher.Match(rgb), Scan(table, rgb)) << "round " << round << " colour " << std::hex << rgb;
     }
   }
