@@ -27,22 +27,16 @@ ColorMatcher::ColorMatcher(std::span<const RGBQUAD> table) : table_(table.begin(
     seen[at] = rgb;
     distinct_.push_back({table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, std::uint32_t(i)});
   }
+  celled_ = distinct_.size() > kShortTable && table.size() <= kLongestCelled;
 }
 
 bool ColorMatcher::SameTable(std::span<const RGBQUAD> table) const {
   return table.size() == table_.size() && std::equal(table.begin(), table.end(), table_.begin(), SameColor);
 }
 
-const ColorMatcher::Cell& ColorMatcher::CellOf(std::uint32_t rgb) const {
-  constexpr int kShift = 4;  // cells of 16 levels a channel
-  constexpr int kSide = 256 >> kShift;
-  constexpr int kLast = (1 << kShift) - 1;
-  if (cells_.empty()) cells_.resize(kSide * kSide * kSide);
-  const int cr = int(rgb >> (16 + kShift)) & (kSide - 1), cg = int(rgb >> (8 + kShift)) & (kSide - 1),
-            cb = int(rgb >> kShift) & (kSide - 1);
-  Cell& cell = cells_[std::size_t((cr * kSide + cg) * kSide + cb)];
-  if (cell.start >= 0) return cell;
-  const int lo[3] = {cr << kShift, cg << kShift, cb << kShift};
+std::uint32_t ColorMatcher::MakeCell(std::uint32_t rgb) const {
+  constexpr int kLast = (1 << kCellBits) - 1;
+  const int lo[3] = {int(rgb >> 16 & 0xFFu) & ~kLast, int(rgb >> 8 & 0xFFu) & ~kLast, int(rgb & 0xFFu) & ~kLast};
   const auto far = [&](int v, int c) { return std::max(std::abs(v - lo[c]), std::abs(v - lo[c] - kLast)); };
   const auto near = [&](int v, int c) { return v < lo[c] ? lo[c] - v : v > lo[c] + kLast ? v - lo[c] - kLast : 0; };
   // No colour of the cell is farther than `bound` from its nearest entry.
@@ -51,13 +45,22 @@ const ColorMatcher::Cell& ColorMatcher::CellOf(std::uint32_t rgb) const {
     const int fr = far(e.r, 0), fg = far(e.g, 1), fb = far(e.b, 2);
     bound = std::min(bound, fr * fr + fg * fg + fb * fb);
   }
-  cell.start = std::int32_t(candidates_.size());
+  const std::size_t start = candidates_.size();
   for (std::size_t i = 0; i < distinct_.size(); ++i) {
     const Candidate& e = distinct_[i];
     const int nr = near(e.r, 0), ng = near(e.g, 1), nb = near(e.b, 2);
-    if (nr * nr + ng * ng + nb * nb <= bound) candidates_.push_back(std::uint16_t(i));
+    if (nr * nr + ng * ng + nb * nb <= bound)
+      candidates_.push_back(e.index << 24 | std::uint32_t(e.r) << 16 | std::uint32_t(e.g) << 8 | std::uint32_t(e.b));
   }
-  cell.count = std::uint32_t(candidates_.size()) - std::uint32_t(cell.start);
+  const std::size_t count = candidates_.size() - start;
+  std::uint32_t cell = 0;
+  if (count == 1) {
+    cell = kSingle | candidates_.back() >> 24;
+    candidates_.pop_back();
+  } else {
+    cell = std::uint32_t(start) << kCountBits | std::uint32_t(count);
+  }
+  cells_[CellIndex(rgb)] = cell;
   return cell;
 }
 
@@ -65,26 +68,30 @@ std::uint32_t ColorMatcher::Search(std::uint32_t rgb) const {
   const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
   std::uint32_t best = 0;
   int best_distance = INT_MAX;
-  const auto consider = [&](const Candidate& c) {
+  for (const Candidate& c : distinct_) {
     const int dr = c.r - r, dg = c.g - g, db = c.b - b;
     const int distance = dr * dr + dg * dg + db * db;
     if (distance < best_distance) {
       best_distance = distance;
       best = c.index;
+      if (distance == 0) break;
     }
-    return distance == 0;
-  };
-  // A short table is scanned whole; a longer one only over the candidates of the colour's cell,
-  // which keep table order, so ties still go to the lowest index.
-  if (distinct_.size() <= 8) {
-    for (const Candidate& c : distinct_)
-      if (consider(c)) break;
-    return best;
   }
-  const Cell& cell = CellOf(rgb);
-  for (std::uint32_t k = 0; k < cell.count; ++k)
-    if (consider(distinct_[candidates_[std::size_t(cell.start) + k]])) break;
   return best;
+}
+
+std::uint32_t ColorMatcher::Nearest(std::uint32_t rgb, std::uint32_t cell) const {
+  const int r = int(rgb >> 16), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+  const std::uint32_t* run = candidates_.data() + (cell >> kCountBits);
+  const std::uint32_t count = cell & ((1u << kCountBits) - 1);
+  // Distance above position: the smallest is the nearest, the earliest (lowest index) of equals.
+  std::uint32_t best = 0xFFFFFFFFu;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const std::uint32_t c = run[k];
+    const int dr = int(c >> 16 & 0xFF) - r, dg = int(c >> 8 & 0xFF) - g, db = int(c & 0xFF) - b;
+    best = std::min(best, std::uint32_t(dr * dr + dg * dg + db * db) << kCountBits | k);
+  }
+  return run[best & ((1u << kCountBits) - 1)] >> 24;
 }
 
 std::shared_ptr<const ColorMatcher> MatcherFor(std::span<const RGBQUAD> table) {

@@ -64,6 +64,38 @@ TEST(ColorMatcherTest, EveryAnswerIsTheScansAnswer) {
   }
 }
 
+TEST(ColorMatcherTest, TablesOfFewColoursAnswerAsTheScanDoes) {
+  // Most cells of such tables have one winning entry; the rest keep a run of candidates.
+  std::mt19937 random(20);
+  std::vector<std::vector<RGBQUAD>> tables;
+  std::vector<RGBQUAD> twenty;
+  for (int i = 0; i < 20; ++i)
+    twenty.push_back(RGBQUAD{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), 0});
+  std::vector<RGBQUAD> padded;  // 20 colours over 256 entries, repeats and ties included
+  for (int i = 0; i < 256; ++i) padded.push_back(twenty[std::size_t(i * 7 % 20)]);
+  tables.push_back(padded);
+  tables.push_back(twenty);
+  std::vector<RGBQUAD> greys;  // close together, so that many cells hold several candidates
+  for (int i = 0; i < 40; ++i) greys.push_back(RGBQUAD{std::uint8_t(100 + i), std::uint8_t(100 + i), std::uint8_t(100 + i), 0});
+  tables.push_back(greys);
+  std::vector<RGBQUAD> nine;  // one past the tables that are scanned whole
+  for (int i = 0; i < 9; ++i) nine.push_back(RGBQUAD{std::uint8_t(i * 31), std::uint8_t(255 - i * 17), std::uint8_t(i * 5), 0});
+  tables.push_back(nine);
+  // Random colours, and the corners and edges of cells.
+  std::vector<std::uint32_t> colors;
+  for (int i = 0; i < 20000; ++i) colors.push_back(random() & 0xFFFFFF);
+  constexpr int kEdges[] = {0, 15, 16, 17, 111, 112, 127, 128, 239, 240, 255};
+  for (int r : kEdges)
+    for (int g : kEdges)
+      for (int b : kEdges) colors.push_back(std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b));
+  for (const auto& table : tables) {
+    const gdi::detail::ColorMatcher matcher(table);
+    for (int pass = 0; pass < 2; ++pass)
+      for (std::uint32_t c : colors)
+        ASSERT_EQ(matcher.Match(c), Scan(table, c)) << table.size() << " entries, colour " << std::hex << c;
+  }
+}
+
 TEST(ColorMatcherTest, ARowIntoAPaletteIsMatchedPixelByPixel) {
   // Runs of one colour, colours that differ only in alpha, and lone colours between runs.
   gdi::detail::BitmapObj bitmap;
