@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/colors.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/pixel_format.h"
 
@@ -209,6 +210,53 @@ void AlphaBlit(BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src,
       if (AlphaOf(samples[std::size_t(m.cols[std::size_t(j)].first - m.span0)]) == 0)
         out[std::size_t(j)] = raw[std::size_t(j)];
     WriteRow(dst.bpp, row, x + m.col0, n, out.data());
+  }
+}
+
+void DrawIconOn8(BitmapObj& dst, int x, int y, const BitmapObj& color, const BitmapObj& mask, bool alpha) {
+  const int col0 = std::max(0, -x), col1 = std::min(color.width, dst.width - x);
+  const int row0 = std::max(0, -y), row1 = std::min(color.height, dst.height - y);
+  if (col0 >= col1 || row0 >= row1) return;
+  const ColorMatcher& matcher = dst.Matcher();
+  const std::size_t entries = dst.table.size();
+  const auto colour_of = [&](BYTE index) -> Argb {
+    return index < entries ? ArgbOf(ColorOf(dst.table[index])) : 0u;
+  };
+  // Neighbours are often the same colour; the answer for the last one is kept.
+  Argb last_in = 0xFFFFFFFFu;  // no colour has alpha bits here
+  BYTE last_out = 0;
+  const auto match = [&](Argb rgb) {
+    if (rgb != last_in) {
+      last_in = rgb;
+      last_out = BYTE(matcher.Match(rgb));
+    }
+    return last_out;
+  };
+  const BYTE black = BYTE(matcher.Match(0)), white = BYTE(matcher.Match(0x00FFFFFFu));
+  for (int i = row0; i < row1; ++i) {
+    const BYTE* src = color.row(i);
+    BYTE* out = dst.row(y + i);
+    if (alpha) {
+      for (int j = col0; j < col1; ++j) {
+        const BYTE* s = src + 4 * j;
+        const unsigned a = s[3];
+        if (a == 0) continue;  // left as it is below
+        const Argb d = colour_of(out[x + j]);
+        Argb blended = 0;
+        for (int c = 0; c < 3; ++c) {
+          const unsigned dc = (d >> (8 * c)) & 0xFF;
+          blended |= Argb((s[c] * a + dc * (255 - a) + 127) / 255) << (8 * c);
+        }
+        out[x + j] = match(blended);
+      }
+    } else {
+      const BYTE* m = mask.row(i);
+      for (int j = col0; j < col1; ++j) {
+        const bool set = (m[j >> 3] >> (7 - (j & 7))) & 1;
+        const Argb rgb = Argb(src[4 * j]) | Argb(src[4 * j + 1]) << 8 | Argb(src[4 * j + 2]) << 16;
+        out[x + j] = BYTE((out[x + j] & (set ? white : black)) ^ match(rgb));
+      }
+    }
   }
 }
 

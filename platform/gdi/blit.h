@@ -22,4 +22,10 @@ void Blit(BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src, int 
 // Blends a 32-bit source with straight alpha over the destination, stretched as Blit does.
 void AlphaBlit(BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src, int sw, int sh);
 
+// Draws an icon at its own size onto an 8-bit surface with a colour table, a row at a time, clipped
+// as Blit clips: with `alpha`, its 32-bit colour image blended over the colours of the indexes
+// below as AlphaBlit blends; otherwise its mask ANDed and its image XORed on the indexes, as the
+// two Blits of DrawIconEx do. The pixels Blit and AlphaBlit would give, without their passes.
+void DrawIconOn8(BitmapObj& dst, int x, int y, const BitmapObj& color, const BitmapObj& mask, bool alpha);
+
 }  // namespace gdi::detail

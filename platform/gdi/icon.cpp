@@ -124,6 +124,11 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
   if (flicker_free && !FillRect(dc, RECT{x, y, x + w, y + h}, flicker_free)) return 0;
 
   const int iw = object->width, ih = object->height;
+  if (object->color && (flags & DI_NORMAL) == DI_NORMAL && w == iw && h == ih && surface->is_dib &&
+      surface->bpp == 8) {
+    DrawIconOn8(*surface, x, y, *object->color, object->mask, HasAlpha(*object->color));
+    return 1;
+  }
   if (object->color && (flags & DI_NORMAL) == DI_NORMAL && HasAlpha(*object->color)) {
     AlphaBlit(*surface, x, y, w, h, *object->color, iw, ih);
     return 1;

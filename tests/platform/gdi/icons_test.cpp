@@ -255,6 +255,81 @@ TEST(DrawIconTest, AlphaBlendsOverWhite) {
   EXPECT_EQ(surface.Color(3, 0), kGreen);
 }
 
+// The rules written out plainly, one pixel at a time: the nearest entry (lowest index among
+// equals), an index past a short table reading as black, the blend rounded to the nearest level.
+BYTE NearestOf(const std::vector<RGBQUAD>& table, int r, int g, int b) {
+  int best = 0, best_distance = 1 << 30;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const int dr = table[i].rgbRed - r, dg = table[i].rgbGreen - g, db = table[i].rgbBlue - b;
+    if (dr * dr + dg * dg + db * db < best_distance) {
+      best_distance = dr * dr + dg * dg + db * db;
+      best = int(i);
+    }
+  }
+  return BYTE(best);
+}
+
+TEST(DrawIconTest, OnIndexesAtItsOwnSizeEveryPixelIsTheRulesAnswer) {
+  std::srand(14);
+  const auto random_byte = [] { return BYTE(std::rand() & 0xFF); };
+  std::vector<RGBQUAD> short_table;  // indexes from 24 on read as black
+  for (int i = 0; i < 24; ++i) short_table.push_back(RGBQUAD{random_byte(), random_byte(), random_byte(), 0});
+  struct Case {
+    const char* name;
+    std::vector<RGBQUAD> table;
+    int x, y;
+    bool alpha;
+  };
+  const std::vector<Case> cases = {
+      {"mask and image, template", TemplateTable(), 0, 0, false},
+      {"mask and image, clipped, short table", short_table, -3, 5, false},
+      {"alpha, template", TemplateTable(), 0, 0, true},
+      {"alpha, clipped, short table", short_table, 6, -2, true},
+  };
+  constexpr int kSide = 13, kTarget = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Pixel> pixels;
+    for (int i = 0; i < kSide * kSide; ++i) {
+      // Runs of one colour as well as lone ones; alpha of 0, 255 and between.
+      const COLORREF color = i % 3 == 1 ? pixels.back().color : RGB(random_byte(), random_byte(), random_byte());
+      const BYTE alpha = !c.alpha ? 0 : i % 4 == 0 ? 0 : i % 4 == 1 ? 255 : random_byte();
+      pixels.push_back({std::rand() % 2 == 0, color, alpha});
+    }
+    IconOwner icon(MakeIcon(kSide, kSide, pixels));
+    ASSERT_TRUE(icon.get());
+    DibSection section(kTarget, kTarget, 8, c.table);
+    MemoryDc dc;
+    ASSERT_TRUE(section.ok() && dc.get());
+    std::vector<BYTE> before(kTarget * kTarget);
+    for (int i = 0; i < kTarget * kTarget; ++i)
+      section.Index(i % kTarget, i / kTarget) = before[std::size_t(i)] = random_byte();
+    {
+      Selection selected(dc.get(), section.get());
+      ASSERT_TRUE(DrawIconEx(dc.get(), c.x, c.y, icon.get(), 0, 0, 0, HBRUSH{}, DI_NORMAL));
+    }
+    const BYTE black = NearestOf(c.table, 0, 0, 0), white = NearestOf(c.table, 255, 255, 255);
+    for (int y = 0; y < kTarget; ++y)
+      for (int x = 0; x < kTarget; ++x) {
+        const BYTE under = before[std::size_t(y * kTarget + x)];
+        BYTE want = under;
+        const int ix = x - c.x, iy = y - c.y;
+        if (ix >= 0 && ix < kSide && iy >= 0 && iy < kSide) {
+          const Pixel& p = pixels[std::size_t(iy * kSide + ix)];
+          const int r = GetRValue(p.color), g = GetGValue(p.color), b = GetBValue(p.color);
+          if (!c.alpha) {
+            want = BYTE((under & (p.mask ? white : black)) ^ NearestOf(c.table, r, g, b));
+          } else if (p.alpha != 0) {
+            const RGBQUAD d = under < c.table.size() ? c.table[under] : RGBQUAD{};
+            const auto blend = [&](int s, int v) { return (s * p.alpha + v * (255 - p.alpha) + 127) / 255; };
+            want = NearestOf(c.table, blend(r, d.rgbRed), blend(g, d.rgbGreen), blend(b, d.rgbBlue));
+          }
+        }
+        ASSERT_EQ(section.Index(x, y), want) << "at " << x << "," << y;
+      }
+  }
+}
+
 // With the context's default colours: mask 0 clears, then image 1 sets every bit of the index.
 TEST(DrawIconTest, MonochromeIcon) {
   const Bytes and_bits = {0x30, 0x00};  // 0 0 1 1
