@@ -31,19 +31,6 @@ HBITMAP NewDdb(int width, int height, int bpp, std::span<const BYTE> bits) {
   return HBITMAP{{Add(std::move(*bitmap))}};
 }
 
-// Converts every pixel both bitmaps have, through its colour.
-void ConvertPixels(const BitmapObj& from, BitmapObj& to) {
-  int width = std::min(from.width, to.width);
-  int height = std::min(from.height, to.height);
-  std::vector<Pixel> line(std::size_t(std::max(width, 0)));
-  for (int y = 0; y < height; ++y) {
-    ReadRow(from.bpp, from.row(y), 0, width, line.data());
-    ToArgbRow(from, line.data(), width);
-    FromArgbRow(to, line.data(), width);
-    WriteRow(to.bpp, to.row(y), 0, width, line.data());
-  }
-}
-
 }  // namespace
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_per_pixel, std::span<const BYTE> bits) {
@@ -82,9 +69,7 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER& header, DWORD init, std::
       SetLastError(ERROR_INVALID_PARAMETER);
       return {};
     }
-    BitmapObj source = MakeDib(*layout, info);
-    std::memcpy(source.bits.data(), bits.data(), source.bits.size());
-    ConvertPixels(source, *bitmap);
+    ConvertDibRows(*layout, info, bits, *bitmap);
   }
   return HBITMAP{{Add(std::move(*bitmap))}};
 }

@@ -1,6 +1,9 @@
 #include "platform/gdi/dib_layout.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/gdi/pixel_format.h"
 
@@ -43,7 +46,10 @@ std::optional<DibLayout> ParseDib(const BITMAPINFO& info) {
   return layout;
 }
 
-BitmapObj MakeDib(const DibLayout& layout, const BITMAPINFO& info) {
+namespace {
+
+// The description and format of a DIB, without a pixel store.
+BitmapObj DibFormat(const DibLayout& layout, const BITMAPINFO& info) {
   BitmapObj b;
   b.is_dib = true;
   b.width = layout.width;
@@ -59,8 +65,53 @@ BitmapObj MakeDib(const DibLayout& layout, const BITMAPINFO& info) {
   // a longer header or a wrong image size in the request said.
   b.header.biSize = kInfoHeaderSize;
   b.header.biSizeImage = DWORD(layout.size);
+  return b;
+}
+
+bool IsBlackAndWhite(const std::vector<RGBQUAD>& table) {
+  return table.size() == 2 && table[0] == RGBQUAD{0, 0, 0, 0} && table[1] == RGBQUAD{255, 255, 255, 0};
+}
+
+}  // namespace
+
+BitmapObj MakeDib(const DibLayout& layout, const BITMAPINFO& info) {
+  BitmapObj b = DibFormat(layout, info);
   b.bits = PixelStore(std::size_t(layout.size));
   return b;
+}
+
+void ConvertDibRows(const DibLayout& layout, const BITMAPINFO& info, std::span<const BYTE> rows, BitmapObj& to) {
+  const BitmapObj from = DibFormat(layout, info);
+  const int width = std::min(from.width, to.width);
+  const int height = std::min(from.height, to.height);
+  if (width <= 0 || height <= 0) return;
+  const auto row_of = [&](int y) {
+    return rows.data() + std::size_t(from.top_down ? y : from.height - 1 - y) * std::size_t(from.stride);
+  };
+  // Formats whose pixels keep their bytes: 32-bit blue-green-red-alpha onto the same, and a
+  // black-and-white DIB onto a monochrome bitmap (bits past the width stay clear, as new ones are).
+  const bool plain_32 = from.bpp == 32 && from.pixel_masks == std::array<DWORD, 3>{0xFF0000, 0x00FF00, 0x0000FF};
+  if (plain_32 && to.bpp == 32) {
+    for (int y = 0; y < height; ++y) std::memcpy(to.row(y), row_of(y), std::size_t(width) * 4);
+    return;
+  }
+  if (from.bpp == 1 && to.monochrome_ddb() && IsBlackAndWhite(from.table)) {
+    const std::size_t whole = std::size_t(width) / 8;
+    const int rest = width % 8;
+    for (int y = 0; y < height; ++y) {
+      BYTE* out = to.row(y);
+      std::memcpy(out, row_of(y), whole);
+      if (rest) out[whole] = BYTE((out[whole] & (0xFFu >> rest)) | (row_of(y)[whole] & ~(0xFFu >> rest)));
+    }
+    return;
+  }
+  std::vector<Pixel> line(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    ReadRow(from.bpp, row_of(y), 0, width, line.data());
+    ToArgbRow(from, line.data(), width);
+    FromArgbRow(to, line.data(), width);
+    WriteRow(to.bpp, to.row(y), 0, width, line.data());
+  }
 }
 
 }  // namespace gdi::detail

@@ -26,4 +26,8 @@ std::optional<DibLayout> ParseDib(const BITMAPINFO& info);
 // A DIB-section bitmap with the layout's table and masks and zero-filled pixels.
 BitmapObj MakeDib(const DibLayout& layout, const BITMAPINFO& info);
 
+// Converts the rows of a DIB that the caller holds (`rows` covers layout.size bytes) onto `to`,
+// every pixel both have, through its colour.
+void ConvertDibRows(const DibLayout& layout, const BITMAPINFO& info, std::span<const BYTE> rows, BitmapObj& to);
+
 }  // namespace gdi::detail

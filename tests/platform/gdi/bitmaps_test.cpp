@@ -288,6 +288,43 @@ TEST(CreateDIBitmapTest, KeepsTheAlphaOf32BitRows) {
   EXPECT_EQ(out, rows);
 }
 
+// A memory context makes monochrome bitmaps: 1-bit rows keep their bits through a black-and-white
+// table and go through the colours of any other; bits past the width stay clear.
+TEST(CreateDIBitmapTest, OntoMonochromeBitsGoThroughTheirColours) {
+  struct Case {
+    const char* name;
+    LONG height;
+    std::vector<RGBQUAD> table;
+    Bytes top_first;  // 2 rows of 13 pixels in 2-byte words
+  };
+  // Stored rows of 13 pixels, 4-byte padded, with every padding bit set.
+  const Bytes top = {0xA5, 0x3F, 0xFF, 0xFF}, bottom = {0x0F, 0xC7, 0xFF, 0xFF};
+  const std::vector<Case> cases = {
+      {"black and white, bottom-up", 2, {Quad(kBlack), Quad(kWhite)}, {0xA5, 0x38, 0x0F, 0xC0}},
+      {"black and white, top-down", -2, {Quad(kBlack), Quad(kWhite)}, {0xA5, 0x38, 0x0F, 0xC0}},
+      {"white and black", 2, {Quad(kWhite), Quad(kBlack)}, {0x5A, 0xC0, 0xF0, 0x38}},
+      {"black only", 2, {Quad(kBlack)}, {0x00, 0x00, 0x00, 0x00}},
+      {"near colours", 2, {Quad(RGB(20, 20, 20)), Quad(RGB(200, 200, 200))}, {0xA5, 0x38, 0x0F, 0xC0}},
+  };
+  MemoryDc dc;
+  ASSERT_TRUE(dc.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BITMAPINFO info = MakeInfo(13, c.height, 1, c.table);
+    Bytes rows = c.height < 0 ? top : bottom;
+    const Bytes& second = c.height < 0 ? bottom : top;
+    rows.insert(rows.end(), second.begin(), second.end());
+    Object<HBITMAP> bitmap(CreateDIBitmap(dc.get(), info.bmiHeader, CBM_INIT, rows, info, DIB_RGB_COLORS));
+    ASSERT_TRUE(bitmap);
+    BITMAP bm;
+    ASSERT_EQ(GetObjectA(bitmap.get(), bm), kBitmapRecordSize);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    Bytes out(4);
+    ASSERT_EQ(GetBitmapBits(bitmap.get(), out), 4);
+    EXPECT_EQ(out, c.top_first);
+  }
+}
+
 TEST(CreateDIBitmapTest, ShortRowsAreRefused) {
   ScreenDc screen;
   const BITMAPINFO info = MakeInfo(2, 2, 24);
