@@ -112,6 +112,43 @@ std::vector<std::uint8_t> BitmapEntryOfPng(std::span<const std::uint8_t> png, TS
   return out;
 }
 
+// The colour rows' description, table and rows, and the mask rows, of a bitmap entry.
+struct EntryParts {
+  gdi::BITMAPINFO info{};
+  std::span<const std::uint8_t> color_rows;
+  std::span<const std::uint8_t> mask_rows;
+};
+
+EntryParts PartsOf(std::span<const std::uint8_t> data, const EntryLayout& layout) {
+  if (layout.length > static_cast<std::int64_t>(data.size())) Invalid();
+  EntryParts parts;
+  gdi::BITMAPINFOHEADER& header = parts.info.bmiHeader;
+  header = LoadInfoHeader(data);
+  header.biHeight = layout.rows;
+  header.biSizeImage = static_cast<gdi::DWORD>(layout.color_bytes);
+  for (int i = 0; i < layout.table_entries; ++i) {
+    const std::size_t at = gdi::kInfoHeaderSize + 4 * static_cast<std::size_t>(i);
+    parts.info.bmiColors[i] = {data[at], data[at + 1], data[at + 2], data[at + 3]};
+  }
+  parts.color_rows =
+      data.subspan(static_cast<std::size_t>(layout.color_start), static_cast<std::size_t>(layout.color_bytes));
+  parts.mask_rows = data.subspan(static_cast<std::size_t>(layout.color_start + layout.color_bytes),
+                                 static_cast<std::size_t>(layout.mask_bytes));
+  return parts;
+}
+
+// An entry at its own size becomes the icon's bits at once: the bits that making its bitmaps and
+// then an icon of their bits gives. None for an entry of another size.
+OwnedIcon IconAtOwnSize(std::span<const std::uint8_t> data, TSize size) {
+  const EntryParts parts = PartsOf(data, LayoutOf(data));
+  if (parts.info.bmiHeader.biWidth != size.width || parts.info.bmiHeader.biHeight != size.height) return {};
+  const ScreenDC screen;
+  if (!screen) throw EOutOfResources(text::kOutOfResources);
+  OwnedIcon icon(gdi::CreateIconFromDIB(parts.info, parts.color_rows, parts.mask_rows));
+  if (!icon) RaiseLastGraphicsError();
+  return icon;
+}
+
 }  // namespace
 
 std::int32_t ColorRank(std::uint16_t color_word) { return color_word == 0 ? kMaxColors : color_word; }
@@ -154,24 +191,12 @@ OwnedBitmap CopyToSize(gdi::HBITMAP bitmap, TSize size, bool monochrome) {
 
 IconBitmaps SplitIconDib(std::span<const std::uint8_t> data, TSize target) {
   const EntryLayout layout = LayoutOf(data);
-  if (layout.length > static_cast<std::int64_t>(data.size())) Invalid();
-  gdi::BITMAPINFO info{};
+  EntryParts parts = PartsOf(data, layout);
+  gdi::BITMAPINFO& info = parts.info;
   gdi::BITMAPINFOHEADER& header = info.bmiHeader;
-  header = LoadInfoHeader(data);
-  header.biHeight = layout.rows;
-  const int table_entries = layout.table_entries;
-  const std::int64_t color_bytes = layout.color_bytes;
   const std::int64_t mask_bytes = layout.mask_bytes;
-  const std::int64_t color_start = layout.color_start;
-
-  header.biSizeImage = static_cast<gdi::DWORD>(color_bytes);
-  for (int i = 0; i < table_entries; ++i) {
-    const std::size_t at = gdi::kInfoHeaderSize + 4 * static_cast<std::size_t>(i);
-    info.bmiColors[i] = {data[at], data[at + 1], data[at + 2], data[at + 3]};
-  }
-  const auto color_rows = data.subspan(static_cast<std::size_t>(color_start), static_cast<std::size_t>(color_bytes));
-  const auto mask_rows =
-      data.subspan(static_cast<std::size_t>(color_start + color_bytes), static_cast<std::size_t>(mask_bytes));
+  const auto color_rows = parts.color_rows;
+  const auto mask_rows = parts.mask_rows;
 
   const ScreenDC screen;
   if (!screen) throw EOutOfResources(text::kOutOfResources);
@@ -269,6 +294,7 @@ DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requ
     read_at(data);
   }
 
+  if (OwnedIcon icon = IconAtOwnSize(data, size)) return {std::move(icon), size};
   IconBitmaps bitmaps = SplitIconDib(data, size);
   gdi::BITMAP mask{};
   gdi::BITMAP color{};

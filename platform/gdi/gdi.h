@@ -135,6 +135,11 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int src_x, i
 // colour bitmap) or 32 bits (blue, green, red, alpha).
 HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bits_per_pixel,
                  std::span<const BYTE> and_bits, std::span<const BYTE> xor_bits);
+// An icon straight from DIB rows at their own size: the colour rows as `info` describes them become
+// its screen-compatible colour bitmap, as CreateDIBitmap on the screen makes it, and `mask_rows`,
+// 1-bit rows of the same size and order (0 black, 1 white), its mask, as CreateDIBitmap on a memory
+// context makes it. Fails (zero) as those calls would.
+HICON CreateIconFromDIB(const BITMAPINFO& info, std::span<const BYTE> color_rows, std::span<const BYTE> mask_rows);
 // Refuses the shared icons that LoadIconA hands out (they are never freed).
 BOOL DestroyIcon(HICON icon);
 // New copies of the icon's bitmaps, owned by the caller: a monochrome mask (double height and no

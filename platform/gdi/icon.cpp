@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/blit.h"
+#include "platform/gdi/dib_layout.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/object_table.h"
 #include "platform/gdi/pixel_format.h"
@@ -83,6 +84,36 @@ HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bits_per_pi
       return {};
     }
   }
+  return HICON{Add(std::move(icon))};
+}
+
+HICON CreateIconFromDIB(const BITMAPINFO& info, std::span<const BYTE> color_rows, std::span<const BYTE> mask_rows) {
+  const auto color_layout = ParseDib(info);
+  if (!color_layout) return {};
+  BITMAPINFO mask_info = info;
+  BITMAPINFOHEADER& mask_header = mask_info.bmiHeader;
+  mask_header.biBitCount = 1;
+  mask_header.biClrUsed = mask_header.biClrImportant = 2;
+  mask_info.bmiColors[0] = {0, 0, 0, 0};
+  mask_info.bmiColors[1] = {255, 255, 255, 0};
+  const auto mask_layout = ParseDib(mask_info);
+  if (!mask_layout) return {};
+  if (color_rows.size() < std::size_t(color_layout->size) || mask_rows.size() < std::size_t(mask_layout->size)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return {};
+  }
+  IconObj icon;
+  icon.width = color_layout->width;
+  icon.height = color_layout->height;
+  icon.color = MakeDdb(icon.width, icon.height, 32);
+  auto mask = MakeDdb(icon.width, icon.height, 1);
+  if (!icon.color || !mask) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return {};
+  }
+  icon.mask = std::move(*mask);
+  ConvertDibRows(*color_layout, info, color_rows, *icon.color);
+  ConvertDibRows(*mask_layout, mask_info, mask_rows, icon.mask);
   return HICON{Add(std::move(icon))};
 }
 

@@ -97,6 +97,83 @@ TEST(IconInfoTest, ColourIconGivesCopiesOwnedByTheCaller) {
   EXPECT_EQ(target.section.Index(0, 0), 249);
 }
 
+// The bits of an icon's bitmaps, mask then colour.
+Bytes IconBits(HICON icon) {
+  ICONINFO info;
+  if (!GetIconInfo(icon, info)) return {};
+  Bytes mask(4096), color(65536);
+  mask.resize(std::size_t(GetBitmapBits(info.hbmMask, mask)));
+  color.resize(std::size_t(GetBitmapBits(info.hbmColor, color)));
+  DeleteObject(info.hbmMask);
+  DeleteObject(info.hbmColor);
+  mask.insert(mask.end(), color.begin(), color.end());
+  return mask;
+}
+
+// Straight from DIB rows, an icon has the bits of the two bitmaps CreateDIBitmap makes and the
+// icon CreateIcon makes of their bits; what those refuse, it refuses.
+TEST(CreateIconFromDIBTest, GivesTheBitsOfBitmapsMadeFirst) {
+  struct Case {
+    const char* name;
+    LONG width, height;
+    WORD bits;
+    int table;  // entries
+    DWORD compression;
+    bool made;
+  };
+  const std::vector<Case> cases = {
+      {"1 bit", 13, 3, 1, 2, BI_RGB, true},
+      {"4 bits, short table", 5, 4, 4, 3, BI_RGB, true},
+      {"8 bits, top-down", 7, -2, 8, 256, BI_RGB, true},
+      {"16 bits", 3, 3, 16, 0, BI_RGB, true},
+      {"24 bits", 9, 2, 24, 0, BI_RGB, true},
+      {"32 bits with alpha", 17, 5, 32, 0, BI_RGB, true},
+      {"32 bits, bit fields", 4, 4, 32, 0, BI_BITFIELDS, false},  // the mask's header cannot have them
+  };
+  std::srand(5);
+  ScreenDc screen;
+  MemoryDc mono;
+  ASSERT_TRUE(screen.get() && mono.get());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RGBQUAD> table;
+    for (int i = 0; i < c.table; ++i) table.push_back(RGBQUAD{BYTE(std::rand()), BYTE(std::rand()), BYTE(std::rand()), 0});
+    BITMAPINFO info = MakeInfo(c.width, c.height, c.bits, table, c.compression);
+    if (c.compression == BI_BITFIELDS) SetMasks(info, 0xFF0000, 0x00FF00, 0x0000FF);
+    const int rows = std::abs(c.height);
+    Bytes color(std::size_t(Stride(c.width, c.bits) * rows)), mask(std::size_t(Stride(c.width, 1) * rows));
+    for (BYTE& b : color) b = BYTE(std::rand());
+    for (BYTE& b : mask) b = BYTE(std::rand());
+    IconOwner direct(CreateIconFromDIB(info, color, mask));
+    const DWORD direct_error = direct.get() ? 0 : GetLastError();
+
+    Object<HBITMAP> color_bitmap(CreateDIBitmap(screen.get(), info.bmiHeader, CBM_INIT, color, info, DIB_RGB_COLORS));
+    BITMAPINFO mask_info = info;
+    mask_info.bmiHeader.biBitCount = 1;
+    mask_info.bmiHeader.biClrUsed = 2;
+    mask_info.bmiColors[0] = Quad(kBlack);
+    mask_info.bmiColors[1] = Quad(kWhite);
+    Object<HBITMAP> mask_bitmap(CreateDIBitmap(mono.get(), mask_info.bmiHeader, CBM_INIT, mask, mask_info, DIB_RGB_COLORS));
+    const DWORD made_error = color_bitmap && mask_bitmap ? 0 : GetLastError();
+    ASSERT_EQ(bool(direct.get()), c.made);
+    ASSERT_EQ(bool(color_bitmap && mask_bitmap), c.made);
+    if (!c.made) {
+      EXPECT_EQ(direct_error, made_error);
+      continue;
+    }
+    Bytes color_bits(std::size_t(4 * c.width * rows)), mask_bits(std::size_t((c.width + 15) / 16 * 2 * rows));
+    ASSERT_EQ(GetBitmapBits(color_bitmap.get(), color_bits), LONG(color_bits.size()));
+    ASSERT_EQ(GetBitmapBits(mask_bitmap.get(), mask_bits), LONG(mask_bits.size()));
+    IconOwner made(CreateIcon(HINSTANCE{}, c.width, rows, 1, 32, mask_bits, color_bits));
+    ASSERT_TRUE(made.get());
+    EXPECT_EQ(IconBits(direct.get()), IconBits(made.get()));
+  }
+  // Rows shorter than the description asks are refused.
+  const BITMAPINFO info = MakeInfo(4, 4, 24);
+  EXPECT_FALSE(CreateIconFromDIB(info, Bytes(47), Bytes(16)));
+  EXPECT_FALSE(CreateIconFromDIB(info, Bytes(48), Bytes(15)));
+}
+
 TEST(IconInfoTest, MonochromeIconHasADoubleHeightMaskAndNoColourBitmap) {
   const Bytes and_bits = {0x40, 0x00, 0x80, 0x00};
   const Bytes xor_bits = {0xC0, 0x00, 0x00, 0x00};
