@@ -141,9 +141,29 @@ void WriteRow(int bpp, BYTE* row, int x, int n, const Pixel* in) {
 }
 
 void ToArgbRow(const BitmapObj& b, Pixel* values, int n) {
-  if (b.monochrome_ddb() || b.bpp > 8) {
-    if (b.bpp == 24 || PlainBgra(b)) return;  // stored as the colour
+  if (b.monochrome_ddb()) {
     for (int i = 0; i < n; ++i) values[i] = ToArgb(b, values[i]);
+    return;
+  }
+  if (b.bpp > 8) {
+    if (b.bpp == 24 || PlainBgra(b)) return;  // stored as the colour
+    // Each channel's place and width, found once for the row.
+    struct Place {
+      DWORD mask;
+      int shift, bits;
+    };
+    Place places[3];
+    for (int c = 0; c < 3; ++c) {
+      const DWORD mask = b.pixel_masks[std::size_t(c)];
+      places[c] = {mask, mask ? std::countr_zero(mask) : 0, std::popcount(mask)};
+    }
+    const auto channel = [](Pixel value, const Place& p) -> Argb {
+      return p.mask ? WidenChannel((value & p.mask) >> p.shift, p.bits) : 0u;
+    };
+    for (int i = 0; i < n; ++i) {
+      const Pixel v = values[i];
+      values[i] = channel(v, places[2]) | channel(v, places[1]) << 8 | channel(v, places[0]) << 16;
+    }
     return;
   }
   const std::size_t entries = b.table.size();
