@@ -1,5 +1,7 @@
-// Exact nearest-colour answers onto one colour table, remembered: a conversion matches the same
-// few colours over and over, and each answer otherwise costs a scan of the whole table.
+// Exact nearest-colour answers onto one colour table, kept with the table: a scan of the whole
+// table for every colour would cost far more than the pixels' other work. Tables of 9 to 256
+// entries answer from cells of colours (made once, most holding the answer itself); others from
+// a memo of recent answers.
 #pragma once
 
 #include <cstdint>

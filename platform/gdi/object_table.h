@@ -37,7 +37,7 @@ struct BitmapObj {
   bool bitfields = false;
   BITMAPINFOHEADER header;  // DIB sections only
   std::uint32_t selected_in = 0;  // the memory context holding it
-  // The nearest-colour memo of `table` (which never changes once made), made on first need and
+  // The nearest-colour matcher of `table` (which never changes once made), made on first need and
   // shared with every bitmap of an equal table.
   const ColorMatcher& Matcher() const {
     if (!matcher) matcher = MatcherFor(table);
