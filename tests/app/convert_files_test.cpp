@@ -3,6 +3,7 @@
 #include "resources/embedded.h"
 #include "platform/fs/testing.h"
 #include "tests/app/convert_support.h"
+#include "tests/desktop/paint_counter.h"
 
 #include <QAbstractScrollArea>
 
@@ -205,17 +206,6 @@ TEST_F(ConvertTest, ExistingBmpIsReplacedOnlyAfterOk) {
   }
 }
 
-// Paint events that reach a widget.
-class PaintCount final : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
 
 TEST_F(ConvertTest, TheQueueIsDrawnAgainOnlyWhenTheRunAsksOrEnds) {
   for (int page : {3, 4}) {
@@ -229,7 +219,7 @@ TEST_F(ConvertTest, TheQueueIsDrawnAgainOnlyWhenTheRunAsksOrEnds) {
     Pick(page, inputs);
     QApplication::processEvents();
     QWidget* list = Page(page).list;
-    PaintCount viewport;
+    desktop_test::PaintCounter viewport;
     static_cast<QAbstractScrollArea*>(list)->viewport()->installEventFilter(&viewport);
     std::vector<std::pair<bool, int>> at_question;
     services.confirm.SetWhileOpen([&] { at_question.emplace_back(list->updatesEnabled(), viewport.paints); });

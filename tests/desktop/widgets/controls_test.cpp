@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "desktop/widgets/style.h"
+#include "tests/desktop/paint_counter.h"
 
 namespace {
 
@@ -31,17 +32,7 @@ TEST(FlatGaugeTest, ProgressIsClampedAndShownAsAWholePercentage) {
   }
 }
 
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
+using desktop_test::PaintCounter;
 
 TEST(FlatGaugeTest, RepaintsBeforeSetProgressReturns) {
   QWidget window;

@@ -8,27 +8,14 @@
 #include <random>
 #include <vector>
 
+#include "tests/platform/gdi/nearest_scan.h"
+
 namespace gdi_test {
 namespace {
 
 using gdi::BYTE;
 using gdi::RGBQUAD;
 using gdi::detail::SmallTableMatcher;
-
-// The rule written out plainly: smallest squared distance, lowest index among equals.
-std::uint32_t Scan(const std::vector<RGBQUAD>& table, std::uint32_t rgb) {
-  const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
-  std::uint32_t best = 0;
-  long best_distance = LONG_MAX;
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const long dr = table[i].rgbRed - r, dg = table[i].rgbGreen - g, db = table[i].rgbBlue - b;
-    if (dr * dr + dg * dg + db * db < best_distance) {
-      best_distance = dr * dr + dg * dg + db * db;
-      best = std::uint32_t(i);
-    }
-  }
-  return best;
-}
 
 RGBQUAD Rgb(int r, int g, int b) { return RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}; }
 
