@@ -245,24 +245,26 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height, Alp
       from_height_(from_height),
       to_width_(to_width),
       to_height_(to_height),
-      identity_(from_width == to_width && from_height == to_height),
+      direct_(from_width <= to_width && from_height <= to_height),
       keep_alpha_(alpha == Alpha::kKept) {
-  if (identity_) {
-    const std::size_t pixels = std::size_t(to_width) * std::size_t(to_height);
-    direct_.width = to_width;
-    direct_.height = to_height;
-    direct_.bgra.assign(4 * pixels, 0);
-    direct_.mask.assign(pixels, 255);
-    direct_row_.resize(std::size_t(from_width));
+  const std::size_t width = std::size_t(to_width);
+  if (from_width <= to_width) {
+    sources_.resize(width);
+    for (std::size_t i = 0; i < width; ++i) sources_[i] = int(std::int64_t(i) * from_width / to_width);
+  }
+  if (direct_) {
+    // Every target pixel is one source pixel: until it is given, transparent.
+    const std::size_t pixels = width * std::size_t(to_height);
+    picture_.width = to_width;
+    picture_.height = to_height;
+    picture_.bgra.assign(4 * pixels, 0);
+    picture_.mask.assign(pixels, 255);
     return;
   }
-  const std::size_t width = std::size_t(to_width);
   for (RowSums* sums : {&built_, &scratch_, &gathered_}) sums->planes.assign(kPlanes * width, 0);
   target_colors_.assign(std::size_t(to_height) * 4 * width, 0);
   row_weights_.assign(std::size_t(to_height), 0);
-  if (from_width <= to_width) {
-    for (int i = 0; i < to_width; ++i) sources_.push_back(int(std::int64_t(i) * from_width / to_width));
-  } else {
+  if (from_width > to_width) {
     // A target column covers [i * from, (i + 1) * from) and source column x [x * to, (x + 1) * to).
     const std::int64_t from = from_width, to = to_width;
     boxes_.reserve(width);
@@ -297,8 +299,15 @@ void Scaler::SetPalette(std::span<const SourcePixel> colors) {
 }
 
 void Scaler::Put(int x, const SourcePixel& p) {
+  if (direct_row_.empty()) {
+    direct_row_.resize(std::size_t(from_width_));
+    given_columns_.resize(std::size_t(from_width_));
+  }
   direct_row_[std::size_t(x)] = p;
-  given_.push_back(x);
+  if (!given_columns_[std::size_t(x)]) {
+    given_columns_[std::size_t(x)] = 1;
+    given_.push_back(x);
+  }
   any_alpha_ |= keep_alpha_ && p.bgra[3] != 0;
 }
 
@@ -323,7 +332,7 @@ void Scaler::AddPixel(RowSums& sums, int i, const SourcePixel& p, std::uint64_t 
 
 void Scaler::Pixel(int x, const SourcePixel& p) {
   if (x < 0 || x >= from_width_) return;
-  if (identity_) return Put(x, p);
+  if (direct_) return Put(x, p);
   if (boxes_.empty()) return Span(x, x + 1, p);
   if (columns_.empty()) {
     // A shrinking source pixel is narrower than a target pixel, so it reaches two at most.
@@ -350,7 +359,7 @@ void Scaler::Span(int x0, int x1, const SourcePixel& p) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, from_width_);
   if (x0 >= x1) return;
-  if (identity_) {
+  if (direct_) {
     for (int x = x0; x < x1; ++x) Put(x, p);
     return;
   }
@@ -429,44 +438,79 @@ void Scaler::WholeRow(int y, const Source& colors, const std::uint8_t* mask, con
   }
 }
 
+template <class Write>
+void Scaler::DirectRows(int y, Write write) {
+  if (y < 0 || y >= from_height_) return;
+  // Target row i takes source row i * from / to, as the sums of a growing axis do.
+  const std::int64_t from = from_height_, to = to_height_;
+  const std::size_t first = std::size_t((y * to + from - 1) / from), end = std::size_t(((y + 1) * to + from - 1) / from);
+  if (first >= end) return;
+  const std::size_t width = std::size_t(to_width_);
+  std::uint8_t* bgra = picture_.bgra.data() + 4 * first * width;
+  std::uint8_t* mask = picture_.mask.data() + first * width;
+  write(bgra, mask);
+  for (std::size_t row = first + 1; row < end; ++row) {
+    std::copy_n(bgra, 4 * width, bgra + 4 * (row - first) * width);
+    std::copy_n(mask, width, mask + (row - first) * width);
+  }
+}
+
+namespace {
+
+// A mask byte as a target of one source pixel has it: masked where the pixel is more than half.
+std::uint8_t Masked(std::uint8_t m) { return m >= 128 ? 255 : 0; }
+
+void DirectMask(const std::uint8_t* mask, const int* sources, bool same, std::size_t width, std::uint8_t* out) {
+  if (!mask) {
+    std::fill_n(out, width, 0);
+  } else if (same) {
+    for (std::size_t x = 0; x < width; ++x) out[x] = Masked(mask[x]);
+  } else {
+    for (std::size_t x = 0; x < width; ++x) out[x] = Masked(mask[sources[x]]);
+  }
+}
+
+}  // namespace
+
 template <class Source>
 void Scaler::DirectRow(int y, const Source& colors, const std::uint8_t* mask) {
-  if (y < 0 || y >= to_height_) return;
-  const std::size_t at = std::size_t(y) * std::size_t(to_width_);
-  std::uint8_t* out = direct_.bgra.data() + 4 * at;
-  for (int x = 0; x < to_width_; ++x, out += 4) {
-    const Values<3> v = colors.At(x);
-    out[0] = std::uint8_t(v[0]);
-    out[1] = std::uint8_t(v[1]);
-    out[2] = std::uint8_t(v[2]);
-    out[3] = 0;
-  }
-  if (mask)
-    std::copy_n(mask, std::size_t(to_width_), direct_.mask.begin() + std::ptrdiff_t(at));
-  else
-    std::fill_n(direct_.mask.begin() + std::ptrdiff_t(at), std::size_t(to_width_), 0);
+  const bool same = from_width_ == to_width_;
+  const int* sources = sources_.data();
+  DirectRows(y, [&](std::uint8_t* out, std::uint8_t* out_mask) {
+    const std::size_t width = std::size_t(to_width_);
+    for (std::size_t x = 0; x < width; ++x, out += 4) {
+      const Values<3> v = colors.At(same ? int(x) : sources[x]);
+      out[0] = std::uint8_t(v[0]);
+      out[1] = std::uint8_t(v[1]);
+      out[2] = std::uint8_t(v[2]);
+      out[3] = 0;
+    }
+    DirectMask(mask, sources, same, width, out_mask);
+  });
 }
 
 void Scaler::Row(int y, const std::uint8_t* bgra, const std::uint8_t* mask) {
-  if (identity_) {
-    if (y < 0 || y >= to_height_) return;
-    const std::size_t at = std::size_t(y) * std::size_t(to_width_);
-    std::copy_n(bgra, 4 * std::size_t(to_width_), direct_.bgra.begin() + std::ptrdiff_t(4 * at));
-    if (mask)
-      std::copy_n(mask, std::size_t(to_width_), direct_.mask.begin() + std::ptrdiff_t(at));
-    else
-      std::fill_n(direct_.mask.begin() + std::ptrdiff_t(at), std::size_t(to_width_), 0);
-  }
   // Sums a row without alpha cannot change are left out.
   std::uint32_t alpha_seen = 0;
   if (keep_alpha_)
     for (int x = 0; x < from_width_; ++x) alpha_seen |= bgra[4 * std::size_t(x) + 3];
   any_alpha_ |= alpha_seen != 0;
-  if (!identity_) WholeRow(y, Colors<4>{bgra}, mask, alpha_seen != 0 ? bgra : nullptr);
+  if (!direct_) return WholeRow(y, Colors<4>{bgra}, mask, alpha_seen != 0 ? bgra : nullptr);
+  const bool same = from_width_ == to_width_;
+  const int* sources = sources_.data();
+  DirectRows(y, [&](std::uint8_t* out, std::uint8_t* out_mask) {
+    const std::size_t width = std::size_t(to_width_);
+    if (same) {
+      std::copy_n(bgra, 4 * width, out);
+    } else {
+      for (std::size_t x = 0; x < width; ++x) std::copy_n(bgra + 4 * std::size_t(sources[x]), 4, out + 4 * x);
+    }
+    DirectMask(mask, sources, same, width, out_mask);
+  });
 }
 
 void Scaler::BgrRow(int y, const std::uint8_t* bgr, const std::uint8_t* mask) {
-  if (identity_) return DirectRow(y, Colors<3>{bgr}, mask);
+  if (direct_) return DirectRow(y, Colors<3>{bgr}, mask);
   WholeRow(y, Colors<3>{bgr}, mask, nullptr);
 }
 
@@ -482,7 +526,7 @@ void Scaler::IndexRow(int y, const std::uint8_t* indexes, int bits, const std::u
     palette_bytes_bits_ = bits;
   }
   const auto with = [&](const auto& source) {
-    identity_ ? DirectRow(y, source, mask) : WholeRow(y, source, mask, nullptr);
+    direct_ ? DirectRow(y, source, mask) : WholeRow(y, source, mask, nullptr);
   };
   const std::uint64_t* colors = palette_.data();
   switch (bits) {
@@ -540,15 +584,25 @@ void Scaler::FlushGathered() {
 void Scaler::EndRows(int y0, int y1) {
   y0 = std::max(y0, 0);
   y1 = std::min(y1, from_height_);
-  if (identity_) {
+  if (direct_) {
+    if (given_.empty()) return;
+    const auto put = [&](std::size_t x, const SourcePixel& p, std::uint8_t* out, std::uint8_t* out_mask) {
+      std::copy(p.bgra.begin(), p.bgra.end(), out + 4 * x);
+      out_mask[x] = Masked(p.mask);
+    };
     for (int y = y0; y < y1; ++y) {
-      for (const int x : given_) {
-        const SourcePixel& p = direct_row_[std::size_t(x)];
-        const std::size_t at = std::size_t(y) * std::size_t(to_width_) + std::size_t(x);
-        std::copy(p.bgra.begin(), p.bgra.end(), direct_.bgra.begin() + std::ptrdiff_t(4 * at));
-        direct_.mask[at] = p.mask;
-      }
+      DirectRows(y, [&](std::uint8_t* out, std::uint8_t* out_mask) {
+        if (from_width_ == to_width_) {
+          for (const int x : given_) put(std::size_t(x), direct_row_[std::size_t(x)], out, out_mask);
+          return;
+        }
+        for (std::size_t x = 0; x < std::size_t(to_width_); ++x) {
+          const std::size_t from = std::size_t(sources_[x]);
+          if (given_columns_[from]) put(x, direct_row_[from], out, out_mask);
+        }
+      });
     }
+    for (const int x : given_) given_columns_[std::size_t(x)] = 0;
     given_.clear();
     return;
   }
@@ -558,8 +612,8 @@ void Scaler::EndRows(int y0, int y1) {
 }
 
 Image Scaler::Finish(bool alpha) {
-  if (identity_) {
-    Image out = direct_;
+  if (direct_) {
+    Image out = std::move(picture_);
     out.alpha = alpha;
     if (!alpha)
       for (std::size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 0;

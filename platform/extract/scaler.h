@@ -33,8 +33,10 @@ class Scaler {
   // Whether the target keeps alpha. A picture drawn opaque leaves it out, and its sums with it.
   enum class Alpha { kKept, kIgnored };
 
-  // Sides from 1 up as ResolveTarget gives them. A target of the source's own size holds the
-  // pixels themselves, not their sums.
+  // Sides from 1 up as ResolveTarget gives them. A target no axis of which shrinks (the source's
+  // own size, or larger) holds the pixels themselves, not their sums: each target pixel is one
+  // source pixel, as the sums would give it, the mask set where the source's is 128 or more.
+  // (A pixel given twice there is the last one given, not a mean; the decoders give each once.)
   Scaler(int from_width, int from_height, int to_width, int to_height, Alpha alpha = Alpha::kKept);
 
   int SourceWidth() const { return from_width_; }
@@ -99,6 +101,10 @@ class Scaler {
   };
 
   void Put(int x, const SourcePixel& p);
+  // The target rows source row y makes, where no axis shrinks: `write(bgra, mask)` fills the first
+  // of them, and the others are copies.
+  template <class Write>
+  void DirectRows(int y, Write write);
   void AddPixel(RowSums& sums, int i, const SourcePixel& p, std::uint64_t w);
   // A whole row, read through `colors`, into the sums of its target rows; with `by_alpha` (its
   // pixels as 4 bytes) also the sums by alpha.
@@ -107,7 +113,7 @@ class Scaler {
   // The row's values as `source` reads them, across the target width, added to `planes`.
   template <class Source>
   void Across(const Source& source, std::uint64_t* planes) const;
-  // A whole row of a target of the source's own size.
+  // A whole row of a target no axis of which shrinks.
   template <class Source>
   void DirectRow(int y, const Source& colors, const std::uint8_t* mask);
   // The sums source row y goes into: those of the target row it lies wholly inside, which gather
@@ -118,14 +124,15 @@ class Scaler {
   void FlushGathered();
 
   int from_width_, from_height_, to_width_, to_height_;
-  bool identity_ = false;
+  bool direct_ = false;  // no axis shrinks
   bool keep_alpha_ = true;
-  Image direct_;  // of a target of the source's own size: its pixels, given or transparent
+  Image picture_;  // of a direct target: its pixels, given or transparent
   std::vector<SourcePixel> direct_row_;  // the row being built there
   std::vector<int> given_;  // its columns given so far, so that a part of a row leaves the rest alone
+  std::vector<std::uint8_t> given_columns_;  // of each source column, whether it is in given_
   std::vector<Tap> columns_;  // of a shrinking width, one a source column, made when a pixel first needs them
   std::vector<Box> boxes_;    // of a shrinking width, one a target column
-  std::vector<int> sources_;  // of a growing width: the source column of each target column
+  std::vector<int> sources_;  // of a growing width (or a direct target): the source column of each target column
   RowSums built_;             // the row being built with Pixel and Span
   RowSums scratch_;           // a whole row on its way to its target rows
   RowSums gathered_;          // whole rows wholly inside target row `gathered_row_`, unweighted
