@@ -1,6 +1,8 @@
 // The scaler's readings of whole rows (4-byte pixels with and without alpha, 3-byte pixels, indexes
-// of 1 to 8 bits) against a plain area average computed here pixel by pixel: every source pixel
-// times the overlap of its footprint with the target pixel's, on both axes.
+// of 1 to 8 bits) and of rows given pixel by pixel, with gaps, against a plain area average
+// computed here pixel by pixel: every source pixel times the overlap of its footprint with the
+// target pixel's, on both axes. Targets that shrink on neither axis take the scaler's direct way;
+// the same average is their expectation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,6 +44,7 @@ int IndexBits(Form form) {
 struct Source {
   int width = 0, height = 0;
   std::vector<SourcePixel> pixels;  // what each pixel means, row after row
+  std::vector<bool> given;          // whether each pixel is given at all (a gap counts for nothing)
   std::vector<std::uint8_t> indexes;
   std::vector<SourcePixel> palette;
 };
@@ -69,8 +72,11 @@ Source MakeSource(int width, int height, Form form, bool masked) {
         // Runs of transparent pixels, so that a mean of alpha may be 0.
         if (form == Form::kBgraWithAlpha) p.bgra[3] = (h >> 29) == 0 ? 0 : std::uint8_t(h >> 24);
       }
-      if (masked && (h >> 27) % 3 == 0) p.mask = 255;
+      // Mostly wholly masked or not, some either side of half.
+      constexpr std::uint8_t kMasks[] = {255, 255, 127, 128, 0, 0};
+      if (masked) p.mask = kMasks[(h >> 26) % 6];
       s.pixels.push_back(p);
+      s.given.push_back(true);
     }
   }
   return s;
@@ -109,7 +115,7 @@ Image Reference(const Source& s, int to_width, int to_height, bool alpha) {
       for (int y = 0; y < s.height; ++y) {
         for (int x = 0; x < s.width; ++x) {
           const std::uint64_t w = wx[std::size_t(x)] * wy[std::size_t(y)];
-          if (w == 0) continue;
+          if (w == 0 || !s.given[std::size_t(y) * std::size_t(s.width) + std::size_t(x)]) continue;
           const SourcePixel& p = s.pixels[std::size_t(y) * std::size_t(s.width) + std::size_t(x)];
           weight += w;
           for (int k = 0; k < 3; ++k) {
@@ -175,6 +181,7 @@ const Size kSizes[] = {
     {48, 48, 32, 32}, {100, 37, 32, 32}, {33, 31, 32, 32}, {16, 16, 32, 32}, {256, 9, 32, 3},
     {7, 5, 3, 2},     {5, 7, 2, 3},      {97, 61, 13, 11}, {1, 1, 3, 3},     {13, 1, 1, 1},
     {1, 13, 1, 1},    {1500, 2, 2, 1},   {9, 6, 9, 6},     {40, 300, 32, 4}, {3, 600, 2, 1},
+    {5, 3, 13, 7},    {7, 5, 7, 12},     {3, 9, 10, 9},    {1, 1, 1, 1},     {2, 3, 256, 256},
 };
 
 const Form kForms[] = {Form::kBgra, Form::kBgraWithAlpha, Form::kBgr, Form::kIndex1,
@@ -199,6 +206,67 @@ TEST(ScalerRowsTest, EveryReadingMatchesThePlainAreaAverage) {
           EXPECT_EQ(got.bgra, expected.bgra);
           EXPECT_EQ(got.mask, expected.mask);
         }
+      }
+    }
+  }
+}
+
+// Rows given as decoders of compressed and interlaced pictures give them: pixel by pixel and in
+// runs, some pixels never given, every third row the same as the one before and ended with it.
+Source WithGaps(Source s) {
+  const std::size_t w = std::size_t(s.width);
+  for (std::size_t y = 0; y < std::size_t(s.height); ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::size_t at = y * w + x;
+      if (y % 3 == 2) {
+        s.pixels[at] = s.pixels[at - w];
+        s.given[at] = s.given[at - w];
+      } else if (x % 4 != 0 && (x / 4) % 3 == 1) {
+        s.pixels[at] = s.pixels[at - 1];  // a run of four alike
+        s.given[at] = s.given[at - 1];
+      } else {
+        s.given[at] = Hash(std::uint32_t(at) * 31 + 7) % 5 != 0;
+      }
+    }
+  }
+  return s;
+}
+
+Image GivenByPixels(const Source& s, bool alpha, int to_width, int to_height) {
+  Scaler scaler(s.width, s.height, to_width, to_height, alpha ? Scaler::Alpha::kKept : Scaler::Alpha::kIgnored);
+  const std::size_t w = std::size_t(s.width);
+  for (int y = 0; y < s.height; ++y) {
+    if (y % 3 == 2) continue;  // ended with the row before
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::size_t at = std::size_t(y) * w + x;
+      if (!s.given[at]) continue;
+      if (x % 4 == 0 && (x / 4) % 3 == 1) {
+        scaler.Span(int(x), int(std::min(x + 4, w)), s.pixels[at]);
+        x = std::min(x + 4, w) - 1;
+      } else {
+        scaler.Pixel(int(x), s.pixels[at]);
+      }
+    }
+    scaler.EndRows(y, y % 3 == 1 ? y + 2 : y + 1);
+  }
+  return scaler.Finish(alpha);
+}
+
+TEST(ScalerRowsTest, PixelsGivenOneByOneMatchThePlainAreaAverage) {
+  for (const Size& size : kSizes) {
+    for (const Form form : {Form::kBgra, Form::kBgraWithAlpha}) {
+      for (const bool masked : {false, true}) {
+        const Source source = WithGaps(MakeSource(size.from_width, size.from_height, form, masked));
+        const bool alpha = form == Form::kBgraWithAlpha;
+        const Image expected = Reference(source, size.to_width, size.to_height, alpha);
+        const Image got = GivenByPixels(source, alpha, size.to_width, size.to_height);
+        SCOPED_TRACE(std::to_string(size.from_width) + "x" + std::to_string(size.from_height) + " -> " +
+                     std::to_string(size.to_width) + "x" + std::to_string(size.to_height) + ", alpha " +
+                     std::to_string(alpha) + ", masked " + std::to_string(masked));
+        EXPECT_EQ(got.width, expected.width);
+        EXPECT_EQ(got.height, expected.height);
+        EXPECT_EQ(got.bgra, expected.bgra);
+        EXPECT_EQ(got.mask, expected.mask);
       }
     }
   }
