@@ -32,11 +32,12 @@ struct Channel {
   std::array<std::uint8_t, 256> widened{};
 };
 
-Channel MakeChannel(std::uint32_t mask) {
+// `widen`: whether its pixels will be widened through the table (plain 32-bit pixels never are).
+Channel MakeChannel(std::uint32_t mask, bool widen) {
   if (mask == 0) return {};
   const int shift = std::countr_zero(mask);
   Channel c{mask, shift, int(std::bit_width(mask >> shift)), {}};
-  if (c.bits <= 8)
+  if (widen && c.bits <= 8)
     for (std::uint32_t v = 0; v < (1u << c.bits); ++v) c.widened[v] = gdi::WidenChannel(v, c.bits);
   return c;
 }
@@ -111,6 +112,7 @@ std::optional<DibFormat> ParseDibHeader(ByteSpan head, bool icon) {
   if (colors_used > 256) return std::nullopt;
 
   std::size_t table_at = header_size;
+  std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
   if (bitfields) {
     if (header_size == 40) table_at += 12;
     if (head.size() < table_at) return std::nullopt;
@@ -118,14 +120,14 @@ std::optional<DibFormat> ParseDibHeader(ByteSpan head, bool icon) {
     // Without an alpha mask of its own, a 32-bit pixel keeps alpha in the byte the colours leave free.
     std::uint32_t a = header_size >= 56 ? LoadLE32(head, 52) : 0;
     if (header_size < 56 && bpp == 32 && ((r | g | b) & 0xFF000000u) == 0) a = 0xFF000000u;
-    f.channels = {MakeChannel(r), MakeChannel(g), MakeChannel(b), MakeChannel(a)};
+    masks = {r, g, b, a};
   } else if (bpp == 16) {
-    f.channels = {MakeChannel(0x7C00), MakeChannel(0x03E0), MakeChannel(0x001F), Channel{}};
+    masks = {0x7C00, 0x03E0, 0x001F, 0};
   } else if (bpp == 32) {
-    f.channels = {MakeChannel(0xFF0000), MakeChannel(0xFF00), MakeChannel(0xFF), MakeChannel(0xFF000000u)};
+    masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
   }
-  f.plain_32 = bpp == 32 && f.channels[0].mask == 0xFF0000 && f.channels[1].mask == 0xFF00 &&
-               f.channels[2].mask == 0xFF && f.channels[3].mask == 0xFF000000u;
+  f.plain_32 = bpp == 32 && masks == std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+  for (std::size_t c = 0; c < 4; ++c) f.channels[c] = MakeChannel(masks[c], !f.plain_32);
 
   const std::uint32_t entries = colors_used != 0 ? colors_used : bpp <= 8 ? (1u << bpp) : 0;
   const std::size_t entry_size = core ? 3 : 4;
@@ -174,6 +176,14 @@ void DecodeMaskedRow(const DibFormat& f, const std::uint8_t* row, std::uint8_t* 
   }
 }
 
+// The mask bytes of each byte of AND bits, most significant bit first.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> kMaskBytes = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte)
+    for (unsigned bit = 0; bit < 8; ++bit) table[byte][bit] = (byte >> (7 - bit)) & 1 ? 255 : 0;
+  return table;
+}();
+
 // Uncompressed colour rows at `at`, with the AND rows of an icon at `mask_at` (bottom row first, one
 // bit a pixel, most significant bit first), a chunk of rows at a time. Indexes, 24-bit pixels and
 // plain 32-bit ones go to the scaler as stored; other pixels are decoded first.
@@ -189,7 +199,9 @@ bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optiona
   std::vector<std::uint8_t> masks(std::size_t(mask_stride) * std::size_t(chunk));
   const bool decoded = f.bpp > 8 && f.bpp != 24 && !f.plain_32;
   std::vector<std::uint8_t> bgra(decoded ? 4 * std::size_t(f.width) : 0);
-  std::vector<std::uint8_t> mask(mask_at ? std::size_t(f.width) : 0);
+  // Whole bytes of AND bits are expanded: the mask of a row is rounded up to 8 pixels.
+  const std::size_t mask_bytes = (std::size_t(f.width) + 7) / 8;
+  std::vector<std::uint8_t> mask(mask_at ? 8 * mask_bytes : 0);
   if (f.bpp <= 8) out.SetPalette(f.table);
   for (int first = 0; first < f.height; first += chunk) {
     const int count = std::min(chunk, f.height - first);
@@ -204,7 +216,7 @@ bool ReadRows(Reader& reader, const DibFormat& f, std::uint64_t at, std::optiona
       const std::uint8_t* row_mask = nullptr;
       if (mask_at) {
         const std::uint8_t* bits = masks.data() + std::size_t(r) * mask_stride;
-        for (int x = 0; x < f.width; ++x) mask[std::size_t(x)] = (bits[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+        for (std::size_t b = 0; b < mask_bytes; ++b) std::copy_n(kMaskBytes[bits[b]].begin(), 8, mask.begin() + std::ptrdiff_t(8 * b));
         row_mask = mask.data();
       }
       const int y = ImageRow(f, first + r);

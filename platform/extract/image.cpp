@@ -19,8 +19,11 @@ gdi::HICON MakeIcon(const Image& image, gdi::HINSTANCE instance) {
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* mask = image.mask.data() + std::size_t(y) * std::size_t(width);
     std::uint8_t* bits = and_bits.data() + std::size_t(y) * mask_stride;
-    for (int x = 0; x < width; ++x)
-      if (mask[x]) bits[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+    for (int x = 0; x < width; x += 8) {
+      std::uint8_t byte = 0;
+      for (int k = 0; k < std::min(8, width - x); ++k) byte |= std::uint8_t((mask[x + k] != 0) << (7 - k));
+      bits[x / 8] = byte;
+    }
   }
   if (!image.alpha) return gdi::CreateIcon(instance, width, height, 1, 32, and_bits, image.bgra);
   // A pixel with no alpha shows nothing, even where the device falls back to the mask.

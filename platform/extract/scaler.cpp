@@ -118,6 +118,14 @@ struct Colors {
     const std::uint8_t* p = row + kStride * std::size_t(x);
     return {p[0], p[1], p[2]};
   }
+  // Pixel x as the 4 bytes of a direct target, alpha 0.
+  void Put(int x, std::uint8_t* out) const {
+    const std::uint8_t* p = row + kStride * std::size_t(x);
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2];
+    out[3] = 0;
+  }
   Values<3> Sum(int x0, int x1) const {
     const int count = x1 > x0 ? x1 - x0 : 0;
     // A pair of 3-byte pixels is read as eight bytes: the last pixel or two are read on their own.
@@ -193,6 +201,7 @@ struct Indexes {
   const std::uint8_t* row;
   const std::uint64_t* colors;  // 256 of them
   const std::uint64_t* bytes;   // of kBits below 8: 256 of them
+  const std::uint8_t* direct;   // of a direct target: 256 colours of 4 bytes
   unsigned Index(int x) const {
     if constexpr (kBits == 8) {
       return row[x];
@@ -202,6 +211,7 @@ struct Indexes {
     }
   }
   Values<3> At(int x) const { return Unpacked(colors[Index(x)]); }
+  void Put(int x, std::uint8_t* out) const { std::copy_n(direct + 4 * std::size_t(Index(x)), 4, out); }
   Values<3> Sum(int x0, int x1) const {
     Values<3> out{};
     int x = x0;
@@ -293,8 +303,15 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height, Alp
 }
 
 void Scaler::SetPalette(std::span<const SourcePixel> colors) {
+  const std::size_t n = std::min<std::size_t>(colors.size(), 256);
+  if (direct_) {
+    // As the pixels of the target: blue, green, red and an alpha of 0.
+    direct_palette_.assign(4 * 256, 0);
+    for (std::size_t i = 0; i < n; ++i) std::copy_n(colors[i].bgra.begin(), 3, direct_palette_.begin() + std::ptrdiff_t(4 * i));
+    return;
+  }
   palette_.assign(256, 0);
-  for (std::size_t i = 0; i < std::min<std::size_t>(colors.size(), 256); ++i) palette_[i] = Packed(colors[i]);
+  for (std::size_t i = 0; i < n; ++i) palette_[i] = Packed(colors[i]);
   palette_bytes_bits_ = 0;
 }
 
@@ -458,7 +475,7 @@ void Scaler::DirectRows(int y, Write write) {
 namespace {
 
 // A mask byte as a target of one source pixel has it: masked where the pixel is more than half.
-std::uint8_t Masked(std::uint8_t m) { return m >= 128 ? 255 : 0; }
+std::uint8_t Masked(std::uint8_t m) { return std::uint8_t(0 - (m >> 7)); }
 
 void DirectMask(const std::uint8_t* mask, const int* sources, bool same, std::size_t width, std::uint8_t* out) {
   if (!mask) {
@@ -478,12 +495,10 @@ void Scaler::DirectRow(int y, const Source& colors, const std::uint8_t* mask) {
   const int* sources = sources_.data();
   DirectRows(y, [&](std::uint8_t* out, std::uint8_t* out_mask) {
     const std::size_t width = std::size_t(to_width_);
-    for (std::size_t x = 0; x < width; ++x, out += 4) {
-      const Values<3> v = colors.At(same ? int(x) : sources[x]);
-      out[0] = std::uint8_t(v[0]);
-      out[1] = std::uint8_t(v[1]);
-      out[2] = std::uint8_t(v[2]);
-      out[3] = 0;
+    if (same) {
+      for (std::size_t x = 0; x < width; ++x) colors.Put(int(x), out + 4 * x);
+    } else {
+      for (std::size_t x = 0; x < width; ++x) colors.Put(sources[x], out + 4 * x);
     }
     DirectMask(mask, sources, same, width, out_mask);
   });
@@ -515,7 +530,8 @@ void Scaler::BgrRow(int y, const std::uint8_t* bgr, const std::uint8_t* mask) {
 }
 
 void Scaler::IndexRow(int y, const std::uint8_t* indexes, int bits, const std::uint8_t* mask) {
-  if (palette_.empty()) palette_.assign(256, 0);
+  if (direct_ && direct_palette_.empty()) direct_palette_.assign(4 * 256, 0);
+  if (!direct_ && palette_.empty()) palette_.assign(256, 0);
   // Only a shrinking width sums whole bytes.
   if (bits < 8 && !boxes_.empty() && palette_bytes_bits_ != bits) {
     const int per_byte = 8 / bits;
@@ -529,11 +545,12 @@ void Scaler::IndexRow(int y, const std::uint8_t* indexes, int bits, const std::u
     direct_ ? DirectRow(y, source, mask) : WholeRow(y, source, mask, nullptr);
   };
   const std::uint64_t* colors = palette_.data();
+  const std::uint8_t* direct = direct_palette_.data();
   switch (bits) {
-    case 1: return with(Indexes<1>{indexes, colors, palette_bytes_.data()});
-    case 2: return with(Indexes<2>{indexes, colors, palette_bytes_.data()});
-    case 4: return with(Indexes<4>{indexes, colors, palette_bytes_.data()});
-    default: return with(Indexes<8>{indexes, colors, nullptr});
+    case 1: return with(Indexes<1>{indexes, colors, palette_bytes_.data(), direct});
+    case 2: return with(Indexes<2>{indexes, colors, palette_bytes_.data(), direct});
+    case 4: return with(Indexes<4>{indexes, colors, palette_bytes_.data(), direct});
+    default: return with(Indexes<8>{indexes, colors, nullptr, direct});
   }
 }
 

@@ -142,6 +142,7 @@ class Scaler {
   std::vector<std::uint64_t> target_colors_, target_alpha_, target_mask_;
   std::vector<std::uint64_t> row_weights_;  // of each target row, from whole rows: left out of its weight plane
   std::vector<std::uint64_t> palette_;  // the palette's colours, packed as three lanes (see Packed)
+  std::vector<std::uint8_t> direct_palette_;  // of a direct target: its colours as its pixels' 4 bytes
   std::vector<std::uint64_t> palette_bytes_;  // the sums of the pixels of each byte of indexes
   int palette_bytes_bits_ = 0;  // the index size palette_bytes_ was made for
   bool any_alpha_ = false;
