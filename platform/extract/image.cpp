@@ -6,6 +6,22 @@
 
 namespace extract::detail {
 
+namespace {
+
+// The mask bits of eight pixels, the first most significant: set where the pixel's byte is not 0.
+std::uint8_t MaskBits(const std::uint8_t* mask) {
+  std::uint64_t v = 0;
+  for (int k = 0; k < 8; ++k) v |= std::uint64_t(mask[k]) << (8 * k);
+  // Each byte's bits folded into its lowest, then the eight lowest gathered, byte 0 to the top bit.
+  v |= v >> 4;
+  v |= v >> 2;
+  v |= v >> 1;
+  v &= 0x0101010101010101u;
+  return std::uint8_t((v * 0x8040201008040201u) >> 56);
+}
+
+}  // namespace
+
 int IconWidth() { return gdi::GetSystemMetrics(gdi::SM_CXICON); }
 int IconHeight() { return gdi::GetSystemMetrics(gdi::SM_CYICON); }
 
@@ -19,11 +35,10 @@ gdi::HICON MakeIcon(const Image& image, gdi::HINSTANCE instance) {
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* mask = image.mask.data() + std::size_t(y) * std::size_t(width);
     std::uint8_t* bits = and_bits.data() + std::size_t(y) * mask_stride;
-    for (int x = 0; x < width; x += 8) {
-      std::uint8_t byte = 0;
-      for (int k = 0; k < std::min(8, width - x); ++k) byte |= std::uint8_t((mask[x + k] != 0) << (7 - k));
-      bits[x / 8] = byte;
-    }
+    int x = 0;
+    for (; x + 8 <= width; x += 8) bits[x / 8] = MaskBits(mask + x);
+    for (; x < width; ++x)
+      if (mask[x]) bits[x / 8] |= std::uint8_t(0x80 >> (x % 8));
   }
   if (!image.alpha) return gdi::CreateIcon(instance, width, height, 1, 32, and_bits, image.bgra);
   // A pixel with no alpha shows nothing, even where the device falls back to the mask.

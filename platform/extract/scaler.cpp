@@ -126,6 +126,9 @@ struct Colors {
     out[2] = p[2];
     out[3] = 0;
   }
+  void PutRow(int width, std::uint8_t* out) const {
+    for (int x = 0; x < width; ++x) Put(x, out + 4 * std::size_t(x));
+  }
   Values<3> Sum(int x0, int x1) const {
     const int count = x1 > x0 ? x1 - x0 : 0;
     // A pair of 3-byte pixels is read as eight bytes: the last pixel or two are read on their own.
@@ -212,6 +215,18 @@ struct Indexes {
   }
   Values<3> At(int x) const { return Unpacked(colors[Index(x)]); }
   void Put(int x, std::uint8_t* out) const { std::copy_n(direct + 4 * std::size_t(Index(x)), 4, out); }
+  // Pixels [0, width) into `out`, a byte of indexes at a time.
+  void PutRow(int width, std::uint8_t* out) const {
+    int x = 0;
+    if constexpr (kBits < 8) {
+      for (; x + kPerByte <= width; x += kPerByte, out += 4 * kPerByte) {
+        const unsigned byte = row[x / kPerByte];
+        for (int i = 0; i < kPerByte; ++i)
+          std::copy_n(direct + 4 * std::size_t((byte >> (8 - kBits * (i + 1))) & ((1u << kBits) - 1)), 4, out + 4 * i);
+      }
+    }
+    for (; x < width; ++x, out += 4) Put(x, out);
+  }
   Values<3> Sum(int x0, int x1) const {
     Values<3> out{};
     int x = x0;
@@ -321,6 +336,7 @@ void Scaler::Put(int x, const SourcePixel& p) {
     given_columns_.resize(std::size_t(from_width_));
   }
   direct_row_[std::size_t(x)] = p;
+  picture_alpha_ |= p.bgra[3] != 0;
   if (!given_columns_[std::size_t(x)]) {
     given_columns_[std::size_t(x)] = 1;
     given_.push_back(x);
@@ -481,7 +497,13 @@ void DirectMask(const std::uint8_t* mask, const int* sources, bool same, std::si
   if (!mask) {
     std::fill_n(out, width, 0);
   } else if (same) {
-    for (std::size_t x = 0; x < width; ++x) out[x] = Masked(mask[x]);
+    std::size_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+      // Eight at a time: each byte's top bit spread over the byte.
+      const std::uint64_t v = ((Eight(mask + x) >> 7) & 0x0101010101010101u) * 0xFF;
+      for (std::size_t k = 0; k < 8; ++k) out[x + k] = std::uint8_t(v >> (8 * k));
+    }
+    for (; x < width; ++x) out[x] = Masked(mask[x]);
   } else {
     for (std::size_t x = 0; x < width; ++x) out[x] = Masked(mask[sources[x]]);
   }
@@ -496,7 +518,7 @@ void Scaler::DirectRow(int y, const Source& colors, const std::uint8_t* mask) {
   DirectRows(y, [&](std::uint8_t* out, std::uint8_t* out_mask) {
     const std::size_t width = std::size_t(to_width_);
     if (same) {
-      for (std::size_t x = 0; x < width; ++x) colors.Put(int(x), out + 4 * x);
+      colors.PutRow(to_width_, out);
     } else {
       for (std::size_t x = 0; x < width; ++x) colors.Put(sources[x], out + 4 * x);
     }
@@ -511,6 +533,7 @@ void Scaler::Row(int y, const std::uint8_t* bgra, const std::uint8_t* mask) {
     for (int x = 0; x < from_width_; ++x) alpha_seen |= bgra[4 * std::size_t(x) + 3];
   any_alpha_ |= alpha_seen != 0;
   if (!direct_) return WholeRow(y, Colors<4>{bgra}, mask, alpha_seen != 0 ? bgra : nullptr);
+  picture_alpha_ = true;
   const bool same = from_width_ == to_width_;
   const int* sources = sources_.data();
   DirectRows(y, [&](std::uint8_t* out, std::uint8_t* out_mask) {
@@ -632,7 +655,7 @@ Image Scaler::Finish(bool alpha) {
   if (direct_) {
     Image out = std::move(picture_);
     out.alpha = alpha;
-    if (!alpha)
+    if (!alpha && picture_alpha_)
       for (std::size_t i = 3; i < out.bgra.size(); i += 4) out.bgra[i] = 0;
     return out;
   }

@@ -127,6 +127,7 @@ class Scaler {
   bool direct_ = false;  // no axis shrinks
   bool keep_alpha_ = true;
   Image picture_;  // of a direct target: its pixels, given or transparent
+  bool picture_alpha_ = false;  // whether a pixel of picture_ may have an alpha other than 0
   std::vector<SourcePixel> direct_row_;  // the row being built there
   std::vector<int> given_;  // its columns given so far, so that a part of a row leaves the rest alone
   std::vector<std::uint8_t> given_columns_;  // of each source column, whether it is in given_
