@@ -105,6 +105,18 @@ std::uint64_t Eight(const std::uint8_t* p) {
          std::uint64_t(p[4]) << 32 | std::uint64_t(p[5]) << 40 | std::uint64_t(p[6]) << 48 | std::uint64_t(p[7]) << 56;
 }
 
+// The inverse of Eight, spelled out so that it is one store where that is the machine's order.
+void Store8(std::uint64_t v, std::uint8_t* p) {
+  p[0] = std::uint8_t(v);
+  p[1] = std::uint8_t(v >> 8);
+  p[2] = std::uint8_t(v >> 16);
+  p[3] = std::uint8_t(v >> 24);
+  p[4] = std::uint8_t(v >> 32);
+  p[5] = std::uint8_t(v >> 40);
+  p[6] = std::uint8_t(v >> 48);
+  p[7] = std::uint8_t(v >> 56);
+}
+
 // Blue, green and red of pixels of kStride (3 or 4) bytes. Two pixels at a time, the bytes of
 // their even and of their odd places are summed as lanes of 16 bits, spilled before a lane can
 // overflow.
@@ -501,7 +513,7 @@ void DirectMask(const std::uint8_t* mask, const int* sources, bool same, std::si
     for (; x + 8 <= width; x += 8) {
       // Eight at a time: each byte's top bit spread over the byte.
       const std::uint64_t v = ((Eight(mask + x) >> 7) & 0x0101010101010101u) * 0xFF;
-      for (std::size_t k = 0; k < 8; ++k) out[x + k] = std::uint8_t(v >> (8 * k));
+      Store8(v, out + x);
     }
     for (; x < width; ++x) out[x] = Masked(mask[x]);
   } else {
