@@ -212,7 +212,8 @@ TEST(ScalerRowsTest, EveryReadingMatchesThePlainAreaAverage) {
 }
 
 // Rows given as decoders of compressed and interlaced pictures give them: pixel by pixel and in
-// runs, some pixels never given, every third row the same as the one before and ended with it.
+// runs, some pixels never given, every third row the same as the one before and ended with it,
+// and rows of another third in two pieces, even columns and then odd ones, each ended on its own.
 Source WithGaps(Source s) {
   const std::size_t w = std::size_t(s.width);
   for (std::size_t y = 0; y < std::size_t(s.height); ++y) {
@@ -237,6 +238,16 @@ Image GivenByPixels(const Source& s, bool alpha, int to_width, int to_height) {
   const std::size_t w = std::size_t(s.width);
   for (int y = 0; y < s.height; ++y) {
     if (y % 3 == 2) continue;  // ended with the row before
+    if (y % 3 == 0) {
+      for (const std::size_t parity : {0u, 1u}) {
+        for (std::size_t x = parity; x < w; x += 2) {
+          const std::size_t at = std::size_t(y) * w + x;
+          if (s.given[at]) scaler.Pixel(int(x), s.pixels[at]);
+        }
+        scaler.EndRows(y, y + 1);
+      }
+      continue;
+    }
     for (std::size_t x = 0; x < w; ++x) {
       const std::size_t at = std::size_t(y) * w + x;
       if (!s.given[at]) continue;
@@ -247,7 +258,7 @@ Image GivenByPixels(const Source& s, bool alpha, int to_width, int to_height) {
         scaler.Pixel(int(x), s.pixels[at]);
       }
     }
-    scaler.EndRows(y, y % 3 == 1 ? y + 2 : y + 1);
+    scaler.EndRows(y, y + 2);
   }
   return scaler.Finish(alpha);
 }
