@@ -1,6 +1,7 @@
 #include "platform/gdi/blit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -218,10 +219,9 @@ void DrawIconOn8(BitmapObj& dst, int x, int y, const BitmapObj& color, const Bit
   const int row0 = std::max(0, -y), row1 = std::min(color.height, dst.height - y);
   if (col0 >= col1 || row0 >= row1) return;
   const ColorMatcher& matcher = dst.Matcher();
-  const std::size_t entries = dst.table.size();
-  const auto colour_of = [&](BYTE index) -> Argb {
-    return index < entries ? ArgbOf(ColorOf(dst.table[index])) : 0u;
-  };
+  // The table's colours at hand; an index past its end stands for black.
+  std::array<Argb, 256> colour_of{};
+  for (std::size_t i = 0; i < std::min<std::size_t>(dst.table.size(), 256); ++i) colour_of[i] = ArgbOf(ColorOf(dst.table[i]));
   // Neighbours are often the same colour; the answer for the last one is kept.
   Argb last_in = 0xFFFFFFFFu;  // no colour has alpha bits here
   BYTE last_out = 0;
@@ -241,11 +241,14 @@ void DrawIconOn8(BitmapObj& dst, int x, int y, const BitmapObj& color, const Bit
         const BYTE* s = src + 4 * j;
         const unsigned a = s[3];
         if (a == 0) continue;  // left as it is below
-        const Argb d = colour_of(out[x + j]);
-        Argb blended = 0;
-        for (int c = 0; c < 3; ++c) {
-          const unsigned dc = (d >> (8 * c)) & 0xFF;
-          blended |= Argb((s[c] * a + dc * (255 - a) + 127) / 255) << (8 * c);
+        Argb blended = Argb(s[0]) | Argb(s[1]) << 8 | Argb(s[2]) << 16;  // what full alpha gives
+        if (a != 255) {
+          const Argb d = colour_of[out[x + j]];
+          blended = 0;
+          for (int c = 0; c < 3; ++c) {
+            const unsigned dc = (d >> (8 * c)) & 0xFF;
+            blended |= Argb((s[c] * a + dc * (255 - a) + 127) / 255) << (8 * c);
+          }
         }
         out[x + j] = match(blended);
       }
