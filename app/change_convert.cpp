@@ -10,6 +10,7 @@
 #include "imaging/conversion.h"
 #include "imaging/exception.h"
 #include "imaging/icon.h"
+#include "platform/extract/sources_ahead.h"
 #include "platform/fs/path.h"
 #include "desktop/widgets/style.h"
 #include "resources/embedded.h"
@@ -268,9 +269,11 @@ void Tmain_frm::ConvertIcoToBmp() {
 
 void Tmain_frm::ConvertBmpToIco() {
   const ConversionPage page = BmpToIcoPage();
+  // The pictures after this one are read and scaled while its icon is written.
+  extract::SourcesAhead ahead({bmp_queue.begin(), bmp_queue.end()});
   for (std::size_t n = bmp_queue.size(); n > 0; --n) {
     const std::string path = bmp_queue.front();
-    if (imaging::TIcon icon; imaging::AdoptFirstIcon(path, icon)) {
+    if (imaging::TIcon icon; imaging::AdoptFirstIcon(*ahead.Take(path), icon)) {
       Image3->Picture().AssignGraphic(&icon);
       // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
       const std::string target = BmpToIcoTarget(path_edt->text(), path);

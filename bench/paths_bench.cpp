@@ -4,7 +4,8 @@
 // bytes it must and writes files of the output's size, each into a fresh folder. The time shown
 // is the program's path; `ratio` is its time over the floor's.
 //   ICO to BMP: fill the template, read the icon, draw it, ask whether the output exists, write it.
-//   BMP to ICO: count, make the first icon, write it.
+//   BMP to ICO: count, make the first icon, write it; the files after it opened and scaled ahead,
+//   as the page does.
 //   Library: count, make and write every icon (page 2 saving each one).
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include "imaging/image.h"
 #include "imaging/picture.h"
 #include "platform/extract/extract.h"
+#include "platform/extract/sources_ahead.h"
 #include "platform/fs/path.h"
 #include "platform/fs/safe_write.h"
 #include "platform/fs/testing.h"
@@ -99,8 +101,9 @@ void BM_BmpToIco(benchmark::State& state) {
   Compare(
       state, inputs.size(),
       [&](const std::string& out) {
+        extract::SourcesAhead ahead(inputs);
         for (const std::string& path : inputs) {
-          if (imaging::TIcon icon; imaging::AdoptFirstIcon(path, icon)) {
+          if (imaging::TIcon icon; imaging::AdoptFirstIcon(*ahead.Take(path), icon)) {
             picture.AssignGraphic(&icon);
             picture.AsIcon().WriteToFile(out + Name(path, ".ico"));
           }

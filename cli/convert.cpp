@@ -9,6 +9,7 @@
 #include "imaging/exception.h"
 #include "imaging/icon.h"
 #include "imaging/picture.h"
+#include "platform/extract/sources_ahead.h"
 #include "platform/fs/path.h"
 #include "resources/embedded.h"
 
@@ -35,9 +36,11 @@ constexpr const char* kBmpToIcoHelp =
 
 // One file's output bytes, or a reason why there are none; may raise the imaging errors.
 using Convert = std::function<std::optional<std::string>(const std::string& path, imaging::TMemoryStream& out)>;
+// Told the files before the first is converted.
+using Begin = std::function<void(std::span<const std::string> paths)>;
 
 int RunBatch(Context& context, std::span<const std::string> words, std::string_view command, const char* help,
-             std::string_view extension, const Convert& convert) {
+             std::string_view extension, const Convert& convert, const Begin& begin = {}) {
   constexpr std::array<OptionSpec, 3> options = {
       {{"--help", "-h", false}, {"--output", "-o", true}, {"--overwrite", "", false}}};
   const ParseResult parsed = ParseArguments(words, options);
@@ -53,6 +56,7 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   const bool overwrite = arguments.Has("--overwrite");
 
   int status = kAllDone;
+  if (begin) begin(arguments.operands);
   Progress progress(context, arguments.operands.size());
   for (const std::string& path : arguments.operands) {
     progress.Step(path);
@@ -107,13 +111,16 @@ int RunIcoToBmp(Context& context, std::span<const std::string> words) {
 }
 
 int RunBmpToIco(Context& context, std::span<const std::string> words) {
-  const auto convert = [](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
+  // The pictures after this one are read and scaled while its icon is written.
+  std::optional<extract::SourcesAhead> ahead;
+  const auto begin = [&](std::span<const std::string> paths) { ahead.emplace(std::vector(paths.begin(), paths.end())); };
+  const auto convert = [&](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
     imaging::TIcon icon;
-    if (!imaging::AdoptFirstIcon(path, icon)) return std::string("yields no icon");
+    if (!imaging::AdoptFirstIcon(*ahead->Take(path), icon)) return std::string("yields no icon");
     icon.WriteToStream(out);
     return std::nullopt;
   };
-  return RunBatch(context, words, "bmp2ico", kBmpToIcoHelp, ".ico", convert);
+  return RunBatch(context, words, "bmp2ico", kBmpToIcoHelp, ".ico", convert, begin);
 }
 
 }  // namespace cli

@@ -18,7 +18,10 @@ void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path, const std::
 }
 
 bool AdoptFirstIcon(const std::string& path, TIcon& icon) {
-  const extract::Source source(path);  // one open of the file for the count and the icon
+  return AdoptFirstIcon(extract::Source(path), icon);  // one open of the file for the count and the icon
+}
+
+bool AdoptFirstIcon(const extract::Source& source, TIcon& icon) {
   if (source.Count() == 0) return false;
   // A count without an icon to go with it is a file the extractor cannot use after all.
   const gdi::HICON handle = source.Extract(0);

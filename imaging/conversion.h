@@ -7,6 +7,7 @@
 
 #include "imaging/canvas.h"
 #include "imaging/icon.h"
+#include "platform/extract/extract.h"
 
 namespace imaging {
 
@@ -20,5 +21,7 @@ void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path,
 // BMP to ICO: the first icon the extractor gives for `path`, adopted by `icon`; false, with `icon`
 // unchanged, when the file yields none.
 bool AdoptFirstIcon(const std::string& path, TIcon& icon);
+// The same from a file already open (a batch's, opened ahead: extract::SourcesAhead).
+bool AdoptFirstIcon(const extract::Source& source, TIcon& icon);
 
 }  // namespace imaging

@@ -9,6 +9,7 @@
 #include "platform/extract/index.h"
 #include "platform/extract/testing.h"
 #include "platform/fs/file.h"
+#include "platform/fs/stamp.h"
 
 namespace extract {
 namespace {
@@ -16,19 +17,11 @@ namespace {
 // What tells that a file is still the one parsed last.
 struct FileKey {
   std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified_ns = 0;
-  std::int64_t changed_ns = 0;
+  fs::FileStamp stamp;
   friend bool operator==(const FileKey&, const FileKey&) = default;
 };
 
-std::int64_t Nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
-FileKey KeyOf(const std::string& path, const struct stat& info) {
-  return {path, info.st_dev, info.st_ino, info.st_size, Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
-}
+FileKey KeyOf(const std::string& path, const struct stat& info) { return {path, fs::StampOf(info)}; }
 
 struct LastFile {
   FileKey key;
@@ -41,15 +34,17 @@ std::atomic<std::uint64_t> files_parsed{0};
 std::atomic<std::uint64_t> files_opened{0};
 
 // The parse of the file `key` names, made now unless it is the one remembered.
+// Parsed outside the lock, so that files opened ahead on other threads are parsed side by side.
 std::shared_ptr<const detail::Index> ParseOf(const FileKey& key, detail::Reader& reader) {
-  const std::lock_guard lock(last_mutex);
-  if (!last_file || last_file->key != key) {
-    last_file.reset();
-    auto index = std::make_shared<const detail::Index>(detail::Parse(reader));
-    ++files_parsed;
-    last_file = LastFile{key, std::move(index)};
+  {
+    const std::lock_guard lock(last_mutex);
+    if (last_file && last_file->key == key) return last_file->index;
   }
-  return last_file->index;
+  auto index = std::make_shared<const detail::Index>(detail::Parse(reader));
+  ++files_parsed;
+  const std::lock_guard lock(last_mutex);
+  last_file = LastFile{key, index};
+  return index;
 }
 
 // The remembered parse of `path` when it holds a single icon already made to size and the file is
@@ -59,9 +54,9 @@ std::shared_ptr<const detail::Index> RememberedSingle(const std::string& path) {
     const std::lock_guard lock(last_mutex);
     if (!last_file || last_file->key.path != path || !last_file->index->single) return nullptr;
   }
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-  const FileKey key = KeyOf(path, info);
+  const std::optional<fs::FileStamp> stamp = fs::StampAt(path);
+  if (!stamp) return nullptr;
+  const FileKey key{path, *stamp};
   const std::lock_guard lock(last_mutex);
   return last_file && last_file->key == key ? last_file->index : nullptr;
 }
@@ -85,6 +80,7 @@ Result WithFile(const std::string& path, Result failed, Use use) {
 
 // A regular file open under its shared lock, a reader of it and its parse.
 struct Source::Open {
+  FileKey key;
   std::unique_ptr<fs::File> file;
   std::optional<detail::FileReader> reader;
   std::shared_ptr<const detail::Index> index;
@@ -98,11 +94,14 @@ Source::Source(const std::string& path) {
   struct stat info {};
   if (::fstat(file->Descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   auto open = std::make_unique<Open>();
+  open->key = KeyOf(path, info);
   open->file = std::move(file);
   open->reader.emplace(open->file->Descriptor(), std::uint64_t(info.st_size));
-  open->index = ParseOf(KeyOf(path, info), *open->reader);
+  open->index = ParseOf(open->key, *open->reader);
   open_ = std::move(open);
 }
+
+bool Source::Unchanged() const { return open_ && fs::StampAt(open_->key.path) == open_->key.stamp; }
 
 Source::~Source() = default;
 

@@ -85,6 +85,9 @@ class Source {
 
   unsigned Count() const;
   gdi::HICON Extract(unsigned index, gdi::HINSTANCE instance = {}) const;
+  // Whether its path still names the file it opened, with the same size and times, so that what
+  // was parsed then is what the path holds now; false for a file it could not open.
+  bool Unchanged() const;
 
  private:
   struct Open;
