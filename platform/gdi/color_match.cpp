@@ -28,40 +28,69 @@ ColorMatcher::ColorMatcher(std::span<const RGBQUAD> table) : table_(table.begin(
     distinct_.push_back({table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, std::uint32_t(i)});
   }
   celled_ = distinct_.size() > kShortTable && table.size() <= kLongestCelled;
+  if (celled_)
+    for (const Candidate& e : distinct_)
+      packed_.push_back(e.index << 24 | std::uint32_t(e.r) << 16 | std::uint32_t(e.g) << 8 | std::uint32_t(e.b));
 }
 
 bool ColorMatcher::SameTable(std::span<const RGBQUAD> table) const {
   return table.size() == table_.size() && std::equal(table.begin(), table.end(), table_.begin(), SameColor);
 }
 
-std::uint32_t ColorMatcher::MakeCell(std::uint32_t rgb) const {
-  constexpr int kLast = (1 << kCellBits) - 1;
-  const int lo[3] = {int(rgb >> 16 & 0xFFu) & ~kLast, int(rgb >> 8 & 0xFFu) & ~kLast, int(rgb & 0xFFu) & ~kLast};
-  const auto far = [&](int v, int c) { return std::max(std::abs(v - lo[c]), std::abs(v - lo[c] - kLast)); };
-  const auto near = [&](int v, int c) { return v < lo[c] ? lo[c] - v : v > lo[c] + kLast ? v - lo[c] - kLast : 0; };
-  // No colour of the cell is farther than `bound` from its nearest entry.
+std::uint32_t ColorMatcher::CellFrom(const int (&low)[3], int side, const std::uint32_t* from, std::size_t count) const {
+  const int last = side - 1;
+  const auto channel = [](std::uint32_t c, int k) { return int(c >> (16 - 8 * k) & 0xFFu); };
+  const auto far = [&](std::uint32_t c, int k) {
+    const int v = channel(c, k);
+    return std::max(std::abs(v - low[k]), std::abs(v - low[k] - last));
+  };
+  const auto near = [&](std::uint32_t c, int k) {
+    const int v = channel(c, k);
+    return v < low[k] ? low[k] - v : v > low[k] + last ? v - low[k] - last : 0;
+  };
+  // No colour of the cube is farther than `bound` from its nearest entry.
   int bound = INT_MAX;
-  for (const Candidate& e : distinct_) {
-    const int fr = far(e.r, 0), fg = far(e.g, 1), fb = far(e.b, 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    const int fr = far(from[i], 0), fg = far(from[i], 1), fb = far(from[i], 2);
     bound = std::min(bound, fr * fr + fg * fg + fb * fb);
   }
   const std::size_t start = candidates_.size();
-  for (std::size_t i = 0; i < distinct_.size(); ++i) {
-    const Candidate& e = distinct_[i];
-    const int nr = near(e.r, 0), ng = near(e.g, 1), nb = near(e.b, 2);
-    if (nr * nr + ng * ng + nb * nb <= bound)
-      candidates_.push_back(e.index << 24 | std::uint32_t(e.r) << 16 | std::uint32_t(e.g) << 8 | std::uint32_t(e.b));
+  for (std::size_t i = 0; i < count; ++i) {
+    const int nr = near(from[i], 0), ng = near(from[i], 1), nb = near(from[i], 2);
+    if (nr * nr + ng * ng + nb * nb <= bound) candidates_.push_back(from[i]);
   }
-  const std::size_t count = candidates_.size() - start;
-  std::uint32_t cell = 0;
-  if (count == 1) {
-    cell = kSingle | candidates_.back() >> 24;
+  const std::size_t found = candidates_.size() - start;
+  if (found == 1) {
+    const std::uint32_t only = candidates_.back();
     candidates_.pop_back();
-  } else {
-    cell = std::uint32_t(start) << kCountBits | std::uint32_t(count);
+    return kSingle | only >> 24;
+  }
+  return std::uint32_t(start) << kCountBits | std::uint32_t(found);
+}
+
+std::uint32_t ColorMatcher::MakeCell(std::uint32_t rgb) const {
+  constexpr int kSide = 1 << (8 - kCellBits);
+  const int low[3] = {int(rgb >> 16 & 0xFFu) & -kSide, int(rgb >> 8 & 0xFFu) & -kSide, int(rgb & 0xFFu) & -kSide};
+  std::uint32_t cell = CellFrom(low, kSide, packed_.data(), packed_.size());
+  if (!(cell & kSingle)) {
+    cell_runs_.push_back(cell);
+    cell = std::uint32_t(cell_runs_.size() - 1);
+    sub_cells_.resize(sub_cells_.size() + (std::size_t{1} << (3 * kSubBits)), kUnmade);
   }
   cells_[CellIndex(rgb)] = cell;
   return cell;
+}
+
+std::uint32_t ColorMatcher::MakeSubCell(std::uint32_t rgb, std::uint32_t cell) const {
+  constexpr int kSide = 1 << (8 - kCellBits - kSubBits);
+  const int low[3] = {int(rgb >> 16 & 0xFFu) & -kSide, int(rgb >> 8 & 0xFFu) & -kSide, int(rgb & 0xFFu) & -kSide};
+  const std::uint32_t run = cell_runs_[cell];
+  const std::size_t start = run >> kCountBits, count = run & ((1u << kCountBits) - 1);
+  if (candidates_.size() + count >= kMostCandidates) return run;
+  // The run is copied out first: making the sub-cell's run may move the candidates.
+  std::uint32_t from[kLongestCelled];
+  std::copy_n(candidates_.begin() + std::ptrdiff_t(start), count, from);
+  return CellFrom(low, kSide, from, count);
 }
 
 std::uint32_t ColorMatcher::Search(std::uint32_t rgb) const {

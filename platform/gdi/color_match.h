@@ -26,7 +26,11 @@ class ColorMatcher {
       std::uint32_t cell = cells_[CellIndex(key)];
       if (cell == kUnmade) cell = MakeCell(key);
       // Most cells of a table with few distinct colours have one entry nearest to all of them.
-      return cell & kSingle ? cell & ~kSingle : Nearest(key, cell);
+      if (cell & kSingle) return cell & ~kSingle;
+      // The others, where entries meet, are split into sub-cells, most of which have one too.
+      std::uint32_t& sub = sub_cells_[std::size_t(cell) << (3 * kSubBits) | SubIndex(key)];
+      if (sub == kUnmade) sub = MakeSubCell(key, cell);
+      return sub & kSingle ? sub & ~kSingle : Nearest(key, sub);
     }
     if (memo_.empty()) memo_.resize(std::size_t{1} << kMemoBits);  // a table matched once needs none
     Slot& slot = memo_[(key * 0x9E3779B1u) >> (32 - kMemoBits)];
@@ -54,15 +58,27 @@ class ColorMatcher {
   // Cells of 16 x 16 x 16 colours. Each holds the entries that can be nearest to some colour of
   // the cell (any other entry is farther than one of these from every colour of the cell), made
   // on first need: kSingle and the table index when one entry is nearest to all of them, else
-  // where its run of candidates starts and (in the low kCountBits) its length.
+  // the number of its block of sub-cells. A sub-cell (4 x 4 x 4 colours) is made the same way
+  // from its cell's candidates, which hold every entry that can be nearest inside it: kSingle and
+  // the index, or where its run of candidates starts and (in the low kCountBits) its length.
   static constexpr int kCellBits = 4;
+  static constexpr int kSubBits = 2;  // of a channel, below a cell's
   static constexpr std::uint32_t kUnmade = 0xFFFFFFFFu;
   static constexpr std::uint32_t kSingle = 0x80000000u;
-  static constexpr int kCountBits = 9;  // up to 256 candidates; 4,096 cells of them start below 2^21
+  static constexpr int kCountBits = 9;  // up to 256 candidates
+  // Runs start below this; a sub-cell that would pass it keeps its cell's run (no memory without bound).
+  static constexpr std::size_t kMostCandidates = std::size_t{1} << (31 - kCountBits);
   static std::size_t CellIndex(std::uint32_t rgb) {
     return (rgb >> 12 & 0xF00u) | (rgb >> 8 & 0xF0u) | (rgb >> 4 & 0xFu);
   }
+  static std::size_t SubIndex(std::uint32_t rgb) {
+    return (rgb >> 14 & 0x30u) | (rgb >> 8 & 0xCu) | (rgb >> 2 & 0x3u);
+  }
   std::uint32_t MakeCell(std::uint32_t rgb) const;
+  std::uint32_t MakeSubCell(std::uint32_t rgb, std::uint32_t cell) const;
+  // The entries of `from` (packed as in candidates_) that can be nearest to a colour of the cube
+  // of side `side` from `low`: a cell's value, its run appended to candidates_ when it has several.
+  std::uint32_t CellFrom(const int (&low)[3], int side, const std::uint32_t* from, std::size_t count) const;
   // The nearest of the candidates of a cell that has several.
   std::uint32_t Nearest(std::uint32_t rgb, std::uint32_t cell) const;
 
@@ -72,6 +88,9 @@ class ColorMatcher {
   bool celled_ = false;
   mutable std::vector<Slot> memo_;
   mutable std::vector<std::uint32_t> cells_;
+  mutable std::vector<std::uint32_t> sub_cells_;  // 64 a block, one block for each cell of several
+  mutable std::vector<std::uint32_t> cell_runs_;  // of each block: its cell's run of candidates
+  std::vector<std::uint32_t> packed_;  // the distinct colours, as candidates_ holds them
   // In table order, each with its colour at hand: the index above red, green and blue.
   mutable std::vector<std::uint32_t> candidates_;
 };
