@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/bgra_rows.h"
 #include "platform/gdi/pixel_format.h"
 
 namespace gdi::detail {
@@ -104,6 +105,13 @@ void ConvertDibRows(const DibLayout& layout, const BITMAPINFO& info, std::span<c
       if (rest) out[whole] = BYTE((out[whole] & (0xFFu >> rest)) | (row_of(y)[whole] & ~(0xFFu >> rest)));
     }
     return;
+  }
+  const bool to_bgra = to.bpp == 32 && (!to.is_dib || to.pixel_masks == std::array<DWORD, 3>{0xFF0000, 0x00FF00, 0x0000FF});
+  if (to_bgra) {
+    if (const std::optional<BgraRows> bgra = BgraRows::For(from)) {
+      for (int y = 0; y < height; ++y) bgra->Convert(row_of(y), width, to.row(y));
+      return;
+    }
   }
   std::vector<Pixel> line(static_cast<std::size_t>(width));
   for (int y = 0; y < height; ++y) {
