@@ -81,7 +81,7 @@ Result WithFile(const std::string& path, Result failed, Use use) {
 // A regular file open under its shared lock, a reader of it and its parse.
 struct Source::Open {
   FileKey key;
-  std::unique_ptr<fs::File> file;
+  std::unique_ptr<fs::File> file;  // none once the parse holds all there is to make (a single icon)
   std::optional<detail::FileReader> reader;
   std::shared_ptr<const detail::Index> index;
 };
@@ -98,6 +98,11 @@ Source::Source(const std::string& path) {
   open->file = std::move(file);
   open->reader.emplace(open->file->Descriptor(), std::uint64_t(info.st_size));
   open->index = ParseOf(open->key, *open->reader);
+  if (open->index->single) {
+    // Its one icon is made already: the file is let go at once, as a batch opens files ahead.
+    open->reader.reset();
+    open->file.reset();
+  }
   open_ = std::move(open);
 }
 
@@ -108,7 +113,12 @@ Source::~Source() = default;
 unsigned Source::Count() const { return open_ ? unsigned(open_->index->Count()) : 0u; }
 
 gdi::HICON Source::Extract(unsigned index, gdi::HINSTANCE instance) const {
-  return open_ ? detail::MakeIconAt(*open_->index, *open_->reader, index, instance) : gdi::HICON{};
+  if (!open_) return {};
+  if (!open_->reader) {
+    detail::MemoryReader nothing({});
+    return detail::MakeIconAt(*open_->index, nothing, index, instance);
+  }
+  return detail::MakeIconAt(*open_->index, *open_->reader, index, instance);
 }
 
 unsigned CountIcons(const std::string& path) { return Source(path).Count(); }

@@ -74,8 +74,9 @@ std::optional<RgbaImage> DecodeStoredImage(std::span<const std::uint8_t> bytes);
 RgbaImage ScaleImage(const RgbaImage& image, int width, int height);
 
 // One file opened once for its count and its icons: it stays open, under its shared lock, while
-// the object lives, and every call reads from that one descriptor. A file that cannot be opened
-// as a regular file counts 0 icons.
+// the object lives, and every call reads from that one descriptor; a file of one icon (.ico,
+// .bmp), made while it is parsed, is closed at once. A file that cannot be opened as a regular
+// file counts 0 icons.
 class Source {
  public:
   explicit Source(const std::string& path);

@@ -1,6 +1,7 @@
 // A batch's files opened ahead on another thread: each Take gives what opening the path then would,
 // whatever happened to the file after it was opened ahead.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,23 @@ TEST_F(SourcesAheadTest, PathsOutsideTheBatchOrOutOfTurnAreOpenedWhenTaken) {
 
   extract::SourcesAhead none({});
   EXPECT_EQ(Seen(*none.Take(green)).second, kGreen);
+}
+
+TEST_F(SourcesAheadTest, PicturesOpenedAheadAreNotHeldFromWriters) {
+  const std::string first = Write("first.bmp", Picture(kRed));
+  const std::string second = Write("second.bmp", Picture(kGreen));
+  const std::uint64_t before = extract::testing::FilesOpened();
+  extract::SourcesAhead ahead({first, second});
+  AwaitOpened(before, 2);
+  // Their icons are made while they are parsed: nothing is left to read, so no lock is kept.
+  for (const std::string& path : {first, second}) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << path;
+    ::close(fd);
+  }
+  EXPECT_EQ(Seen(*ahead.Take(first)), std::pair(1u, kRed));
+  EXPECT_EQ(Seen(*ahead.Take(second)), std::pair(1u, kGreen));
 }
 
 TEST_F(SourcesAheadTest, StopsWithFilesNotTaken) {
