@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/extract/extract.h"
+#include "platform/extract/testing.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/testing.h"
 #include "tests/platform/extract/program_builders.h"
@@ -104,5 +110,30 @@ inline std::uint32_t UniformColor(const IconPixels& pixels) {
 }
 
 inline std::uint32_t IconColor(gdi::HICON icon) { return UniformColor(ReadIcon(icon)); }
+
+// Tests of files on disk: a fresh folder each, and the extractor's memory of the last file
+// forgotten before and after.
+class FolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "extract_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    extract::testing::ForgetLastFile();
+  }
+  void TearDown() override {
+    extract::testing::ForgetLastFile();
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string Write(const std::string& name, const Bytes& bytes) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                   std::streamsize(bytes.size()));
+    return path;
+  }
+
+  std::filesystem::path dir_;
+};
 
 }  // namespace extract_test

@@ -18,28 +18,7 @@ namespace {
 constexpr std::uint32_t kRed = Rgb(255, 0, 0);
 constexpr std::uint32_t kBlue = Rgb(0, 0, 255);
 
-class ExtractFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "extract_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    extract::testing::ForgetLastFile();
-  }
-  void TearDown() override {
-    extract::testing::ForgetLastFile();
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string Write(const std::string& name, const Bytes& bytes) const {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                   std::streamsize(bytes.size()));
-    return path;
-  }
-
-  std::filesystem::path dir_;
-};
+class ExtractFileTest : public FolderTest {};
 
 // A library of `colors.size()` groups of one image each, with `padding` bytes of other data.
 Bytes Library(const std::vector<std::uint32_t>& colors, std::size_t padding = 0) {

@@ -31,26 +31,8 @@ Bytes Picture(std::uint32_t color, int width = 8) {
   return BmpFile(dib);
 }
 
-class SourcesAheadTest : public ::testing::Test {
+class SourcesAheadTest : public FolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "ahead_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    extract::testing::ForgetLastFile();
-  }
-  void TearDown() override {
-    extract::testing::ForgetLastFile();
-    std::filesystem::remove_all(dir_);
-  }
-
-  std::string Write(const std::string& name, const Bytes& bytes) const {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                   std::streamsize(bytes.size()));
-    return path;
-  }
-
   // Waits until `files` more files have been opened than `before`: those the thread opens ahead.
   static void AwaitOpened(std::uint64_t before, std::uint64_t files) {
     for (int i = 0; i < 10000 && extract::testing::FilesOpened() < before + files; ++i)
@@ -65,8 +47,6 @@ class SourcesAheadTest : public ::testing::Test {
     IconOwner icon(source.Extract(0));
     return {count, IconColor(icon.get())};
   }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(SourcesAheadTest, GivesWhatEachPathHoldsInBatchOrder) {
