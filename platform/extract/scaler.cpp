@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 namespace extract::detail {
@@ -25,18 +26,19 @@ void Spread(std::int64_t from, std::int64_t to, std::int64_t a, std::int64_t b, 
   }
 }
 
-// Rounded quotients sum / by (0 when `by` is 0) without a division each: an estimate through the
-// reciprocal in floating point, then a step either way to the exact quotient. Every quotient asked
-// for is an average of bytes, at most 255, and every sum is below 2^53 (255 * 255 * 2^30 at most),
-// so the estimate is off by less than one.
+// Rounded quotients sum / by (0 when `by` is 0) without a division each: the high half of the
+// product with m = floor((2^64 - 1) / by), then one step up. For n below 2^64 and `by` no power of
+// two, m > 2^64 / by - 1, so n * m / 2^64 > n / by - n / 2^64 > n / by - 1: the estimate is the
+// quotient or one less. Every sum is below 2^53 (255 * 255 * 2^30 at most), so n = sum + by / 2 is
+// far below 2^64. Powers of two (1 among them) are a shift.
 class Divider {
  public:
   explicit Divider(std::uint64_t by)
-      : by_(std::int64_t(by)),
-        half_(std::int64_t(by / 2)),
-        reciprocal_(by ? 1.0 / double(by_) : 0.0),
+      : by_(by),
+        half_(by / 2),
+        reciprocal_(by > 1 ? ~std::uint64_t{0} / by : 0),
         shift_(std::has_single_bit(by) ? std::countr_zero(by) : -1) {}
-  std::uint64_t By() const { return std::uint64_t(by_); }
+  std::uint64_t By() const { return by_; }
   std::uint8_t operator()(std::uint64_t sum) const {
     if (by_ == 0) return 0;
     return shift_ >= 0 ? Shifted(sum) : Estimated(sum);
@@ -53,17 +55,20 @@ class Divider {
   }
 
  private:
-  std::uint8_t Shifted(std::uint64_t sum) const { return std::uint8_t((std::int64_t(sum) + half_) >> shift_); }
+  std::uint8_t Shifted(std::uint64_t sum) const { return std::uint8_t((sum + half_) >> shift_); }
   std::uint8_t Estimated(std::uint64_t sum) const {
-    const std::int64_t n = std::int64_t(sum) + half_;
-    std::int64_t q = std::int64_t(double(n) * reciprocal_);
-    q -= q * by_ > n;
-    q += (q + 1) * by_ <= n;
+    const std::uint64_t n = sum + half_;
+#ifdef __SIZEOF_INT128__
+    __extension__ using Wide = unsigned __int128;
+    std::uint64_t q = std::uint64_t(Wide(n) * reciprocal_ >> 64);
+    q += n - q * by_ >= by_;
     return std::uint8_t(q);
+#else
+    return std::uint8_t(n / by_);
+#endif
   }
 
-  std::int64_t by_, half_;
-  double reciprocal_;
+  std::uint64_t by_, half_, reciprocal_;
   int shift_;  // of a power of two
 };
 
@@ -117,14 +122,51 @@ void Store8(std::uint64_t v, std::uint8_t* p) {
   p[7] = std::uint8_t(v >> 56);
 }
 
-// Blue, green and red of pixels of kStride (3 or 4) bytes. Two pixels at a time, the bytes of
-// their even and of their odd places are summed as lanes of 16 bits, spilled before a lane can
-// overflow.
+// Vectors of 16 bytes in the compilers' own extension: SSE2 on any x86-64, the same code elsewhere.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));  // 8 lanes of 16 bits
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+// The lanes of `v` moved down by n, zeros coming in at the top (a shift of the whole vector).
+template <int n>
+Lanes Down(Lanes v) {
+  return [&]<std::size_t... i>(std::index_sequence<i...>) {
+    return __builtin_shufflevector(v, Lanes{}, int(i + n)...);
+  }(std::make_index_sequence<8>{});
+}
+
+// The bytes of even places, and of odd ones, each widened to a lane.
+Lanes EvenBytes(Lanes v) { return kLittle ? v & 0xFF : v >> 8; }
+Lanes OddBytes(Lanes v) { return kLittle ? v >> 8 : v & 0xFF; }
+
+// 16 bytes, or 12 and four zeros, as one vector (loads, never through memory of our own).
+Lanes Load16(const std::uint8_t* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+Lanes Load12(const std::uint8_t* p) {
+  if constexpr (kLittle) {
+    using Words = std::uint64_t __attribute__((vector_size(16)));
+    std::uint64_t low;
+    std::uint32_t high;
+    std::memcpy(&low, p, 8);
+    std::memcpy(&high, p + 8, 4);
+    return Lanes(Words{low, high});
+  } else {
+    std::uint8_t bytes[16] = {};
+    std::memcpy(bytes, p, 12);
+    return Load16(bytes);
+  }
+}
+
+// Blue, green and red of pixels of kStride (3 or 4) bytes. Four pixels at a time, the bytes of
+// their even and of their odd places are summed as lanes of 16 bits: each lane takes one byte of
+// a group, and a sum is spilled after 64 groups, so that even four lanes added up fit 16 bits
+// (4 * 64 * 255 = 65,280).
 template <int kStride>
 struct Colors {
   static constexpr std::size_t kSums = 3;
-  static constexpr int kPairsPerSpill = 256;  // 256 * 255 fits a lane
-  static constexpr std::uint64_t kLanes = kStride == 4 ? 0x00FF00FF00FF00FFu : 0x000000FF00FF00FFu;
+  static constexpr int kGroupsPerSpill = 64;
   const std::uint8_t* row;
   Values<3> At(int x) const {
     const std::uint8_t* p = row + kStride * std::size_t(x);
@@ -142,35 +184,64 @@ struct Colors {
     for (int x = 0; x < width; ++x) Put(x, out + 4 * std::size_t(x));
   }
   Values<3> Sum(int x0, int x1) const {
-    const int count = x1 > x0 ? x1 - x0 : 0;
-    // A pair of 3-byte pixels is read as eight bytes: the last pixel or two are read on their own.
-    const int pairs = kStride == 4 ? count / 2 : count > 0 ? (count - 1) / 2 : 0;
-    Values<3> out = Pairs(row + kStride * std::size_t(x0), std::min(pairs, kPairsPerSpill));
-    for (int done = kPairsPerSpill; done < pairs; done += kPairsPerSpill)
-      AddTo(out, Pairs(row + kStride * (std::size_t(x0) + 2 * std::size_t(done)), std::min(pairs - done, kPairsPerSpill)));
-    const std::uint8_t* p = row + kStride * (std::size_t(x0) + 2 * std::size_t(pairs));
-    for (int x = x0 + 2 * pairs; x < x1; ++x, p += kStride) {
-      out[0] += p[0];
-      out[1] += p[1];
-      out[2] += p[2];
+    Values<3> out{};
+    Lanes even{}, odd{};
+    int groups = 0;
+    const auto add = [&](Lanes v) {
+      if (groups == kGroupsPerSpill) {
+        AddTo(out, Reduced(even, odd));
+        even = odd = Lanes{};
+        groups = 0;
+      }
+      even += EvenBytes(v);
+      odd += OddBytes(v);
+      ++groups;
+    };
+    int x = x0;
+    for (; x + 4 <= x1; x += 4) add(Group(x));
+    if (x < x1) {
+      // The last one to three pixels as the end of the group that ends with them: its bytes
+      // before them are inside the row, and masked out.
+      if (x1 >= 4) {
+        add(Group(x1 - 4) & Last(x1 - x));
+      } else {
+        for (; x < x1; ++x) AddTo(out, At(x));
+      }
     }
+    if (groups > 0) AddTo(out, Reduced(even, odd));
     return out;
   }
-  // `n` pairs from `p`, up to kPairsPerSpill.
-  static Values<3> Pairs(const std::uint8_t* p, int n) {
-    std::uint64_t even = 0, odd = 0;
-    for (int i = 0; i < n; ++i, p += 2 * kStride) {
-      const std::uint64_t w = Eight(p);
-      even += w & kLanes;
-      odd += (w >> 8) & kLanes;
-    }
-    const auto lane = [](std::uint64_t v, int i) { return (v >> 16 * i) & 0xFFFF; };
+  // Pixels [x, x + 4): 16 bytes of 4-byte pixels, 12 of 3-byte ones and four zeros.
+  Lanes Group(int x) const {
+    const std::uint8_t* p = row + kStride * std::size_t(x);
+    return kStride == 4 ? Load16(p) : Load12(p);
+  }
+  // A mask of the last `n` (1 to 3) pixels of a group.
+  static Lanes Last(int n) {
+    static constexpr auto kMasks = [] {
+      std::array<std::array<std::uint8_t, 16>, 4> masks{};
+      for (int k = 1; k < 4; ++k)
+        for (int b = kStride * (4 - k); b < kStride * 4; ++b) masks[std::size_t(k)][std::size_t(b)] = 0xFF;
+      return masks;
+    }();
+    return Load16(kMasks[std::size_t(n)].data());
+  }
+  // The sums of each colour from the lanes.
+  static Values<3> Reduced(Lanes even, Lanes odd) {
     if constexpr (kStride == 4) {
-      // Bytes 0 to 7: blue, green, red, alpha of two pixels.
-      return {lane(even, 0) + lane(even, 2), lane(odd, 0) + lane(odd, 2), lane(even, 1) + lane(even, 3)};
+      // Even places: blue, red, blue, red, ...; odd: green, alpha, ...
+      even += Down<4>(even);
+      even += Down<2>(even);
+      odd += Down<4>(odd);
+      odd += Down<2>(odd);
+      return {even[0], odd[0], even[1]};
     } else {
-      // Bytes 0 to 5: blue, green, red of two pixels.
-      return {lane(even, 0) + lane(odd, 1), lane(odd, 0) + lane(even, 2), lane(even, 1) + lane(odd, 2)};
+      // Even places (bytes 0, 2, ... 10): blue, red, green, blue, red, green; odd (1, 3, ... 11):
+      // green, blue, red, green, blue, red. Odd moved down a lane lines up with even but for
+      // its first green.
+      Lanes v = even + Down<1>(odd);
+      v += Down<3>(v);
+      return {v[0], std::uint64_t(v[2]) + odd[0], v[1]};
     }
   }
 };
