@@ -1,5 +1,7 @@
 #include "platform/extract/scaler.h"
 
+#include "platform/extract/divider.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -25,52 +27,6 @@ void Spread(std::int64_t from, std::int64_t to, std::int64_t a, std::int64_t b, 
       use(int(i), 1);
   }
 }
-
-// Rounded quotients sum / by (0 when `by` is 0) without a division each: the high half of the
-// product with m = floor((2^64 - 1) / by), then one step up. For n below 2^64 and `by` no power of
-// two, m > 2^64 / by - 1, so n * m / 2^64 > n / by - n / 2^64 > n / by - 1: the estimate is the
-// quotient or one less. Every sum is below 2^53 (255 * 255 * 2^30 at most), so n = sum + by / 2 is
-// far below 2^64. Powers of two (1 among them) are a shift.
-class Divider {
- public:
-  explicit Divider(std::uint64_t by)
-      : by_(by),
-        half_(by / 2),
-        reciprocal_(by > 1 ? ~std::uint64_t{0} / by : 0),
-        shift_(std::has_single_bit(by) ? std::countr_zero(by) : -1) {}
-  std::uint64_t By() const { return by_; }
-  std::uint8_t operator()(std::uint64_t sum) const {
-    if (by_ == 0) return 0;
-    return shift_ >= 0 ? Shifted(sum) : Estimated(sum);
-  }
-  // The quotients of `count` sums into every fourth byte of `out`.
-  void Each(const std::uint64_t* sums, std::size_t count, std::uint8_t* out) const {
-    if (by_ == 0) {
-      for (std::size_t i = 0; i < count; ++i) out[4 * i] = 0;
-    } else if (shift_ >= 0) {
-      for (std::size_t i = 0; i < count; ++i) out[4 * i] = Shifted(sums[i]);
-    } else {
-      for (std::size_t i = 0; i < count; ++i) out[4 * i] = Estimated(sums[i]);
-    }
-  }
-
- private:
-  std::uint8_t Shifted(std::uint64_t sum) const { return std::uint8_t((sum + half_) >> shift_); }
-  std::uint8_t Estimated(std::uint64_t sum) const {
-    const std::uint64_t n = sum + half_;
-#ifdef __SIZEOF_INT128__
-    __extension__ using Wide = unsigned __int128;
-    std::uint64_t q = std::uint64_t(Wide(n) * reciprocal_ >> 64);
-    q += n - q * by_ >= by_;
-    return std::uint8_t(q);
-#else
-    return std::uint8_t(n / by_);
-#endif
-  }
-
-  std::uint64_t by_, half_, reciprocal_;
-  int shift_;  // of a power of two
-};
 
 // The planes of a set of row sums.
 constexpr std::size_t kWeight = 0, kColors = 1, kByAlpha = 4, kMask = 8, kPlanes = 9;
@@ -185,6 +141,11 @@ struct Colors {
   }
   Values<3> Sum(int x0, int x1) const {
     Values<3> out{};
+    if (x1 - x0 < 4) {
+      // Too few for a group, and cheaper than one.
+      for (int x = x0; x < x1; ++x) AddTo(out, At(x));
+      return out;
+    }
     Lanes even{}, odd{};
     int groups = 0;
     const auto add = [&](Lanes v) {
@@ -199,16 +160,10 @@ struct Colors {
     };
     int x = x0;
     for (; x + 4 <= x1; x += 4) add(Group(x));
-    if (x < x1) {
-      // The last one to three pixels as the end of the group that ends with them: its bytes
-      // before them are inside the row, and masked out.
-      if (x1 >= 4) {
-        add(Group(x1 - 4) & Last(x1 - x));
-      } else {
-        for (; x < x1; ++x) AddTo(out, At(x));
-      }
-    }
-    if (groups > 0) AddTo(out, Reduced(even, odd));
+    // The last one to three pixels as the end of the group that ends with them: the bytes before
+    // them are of this sum's first group, and masked out.
+    if (x < x1) add(Group(x1 - 4) & Last(x1 - x));
+    AddTo(out, Reduced(even, odd));
     return out;
   }
   // Pixels [x, x + 4): 16 bytes of 4-byte pixels, 12 of 3-byte ones and four zeros.
