@@ -30,14 +30,22 @@ class Divider {
     if (by_ == 0) return 0;
     return power_ ? Shifted(sum) : Multiplied(sum);
   }
-  // The quotients of `count` sums into every fourth byte of `out`.
-  void Each(const std::uint64_t* sums, std::size_t count, std::uint8_t* out) const {
+  // The quotients of three planes of `count` sums each, `stride` apart, as the first three bytes
+  // of each four of `out`, a pixel at a time; the fourth bytes are left alone.
+  void Pixels(const std::uint64_t* sums, std::size_t stride, std::size_t count, std::uint8_t* out) const {
+    const auto each = [&](auto quotient) {
+      for (std::size_t i = 0; i < count; ++i, out += 4) {
+        out[0] = quotient(sums[i]);
+        out[1] = quotient(sums[stride + i]);
+        out[2] = quotient(sums[2 * stride + i]);
+      }
+    };
     if (by_ == 0) {
-      for (std::size_t i = 0; i < count; ++i) out[4 * i] = 0;
+      each([](std::uint64_t) { return std::uint8_t{0}; });
     } else if (power_) {
-      for (std::size_t i = 0; i < count; ++i) out[4 * i] = Shifted(sums[i]);
+      each([&](std::uint64_t sum) { return Shifted(sum); });
     } else {
-      for (std::size_t i = 0; i < count; ++i) out[4 * i] = Multiplied(sums[i]);
+      each([&](std::uint64_t sum) { return Multiplied(sum); });
     }
   }
 

@@ -718,7 +718,7 @@ Image Scaler::Finish(bool alpha) {
     for (std::size_t x = 1; x < width; ++x) uniform &= colors[x] == colors[0];
     if (uniform && !(alpha && by_alpha)) {
       if (colors[0] + row_weight != by_weight.By()) by_weight = Divider(colors[0] + row_weight);
-      for (std::size_t c = 0; c < 3; ++c) by_weight.Each(colors + (1 + c) * width, width, bgra + c);
+      by_weight.Pixels(colors + width, width, width, bgra);
     } else {
       for (std::size_t x = 0; x < width; ++x) {
         const std::uint64_t weight = colors[x] + row_weight;
@@ -737,6 +737,11 @@ Image Scaler::Finish(bool alpha) {
     // What no source pixel reached stays transparent; the rest where the rounded mean of the
     // mask, (sum + weight / 2) / weight, is 128 or more.
     std::uint8_t* masked = out.mask.data() + row * width;
+    if (!mask && uniform) {
+      // Without a mask the mean is 0 wherever a pixel was reached.
+      std::fill_n(masked, width, colors[0] + row_weight == 0 ? 255 : 0);
+      continue;
+    }
     for (std::size_t x = 0; x < width; ++x) {
       const std::uint64_t weight = colors[x] + row_weight, mask_sum = mask ? mask[x] : 0;
       masked[x] = weight == 0 || mask_sum + weight / 2 >= 128 * weight ? 255 : 0;

@@ -30,13 +30,18 @@ TEST(DividerTest, EveryQuotientIsThatOfPlainDivision) {
         if (s <= 255 * by + half) sums.push_back(s);
       }
     }
-    std::vector<std::uint8_t> out(4 * sums.size(), 7);
-    divider.Each(sums.data(), sums.size(), out.data());
-    for (std::size_t i = 0; i < sums.size(); ++i) {
-      const std::uint8_t expected = std::uint8_t((sums[i] + half) / by);
-      ASSERT_EQ(divider(sums[i]), expected) << sums[i] << " / " << by;
-      ASSERT_EQ(out[4 * i], expected) << sums[i] << " / " << by;
-      ASSERT_EQ(out[4 * i + 1], 7);  // every fourth byte only
+    // As three planes of pixels: the sums, then the same sums shifted by one and by two.
+    const std::size_t n = sums.size();
+    std::vector<std::uint64_t> planes(3 * n);
+    for (std::size_t c = 0; c < 3; ++c)
+      for (std::size_t i = 0; i < n; ++i) planes[c * n + i] = sums[(i + c) % n];
+    std::vector<std::uint8_t> out(4 * n, 7);
+    divider.Pixels(planes.data(), n, n, out.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto expected = [&](std::size_t c) { return std::uint8_t((sums[(i + c) % n] + half) / by); };
+      ASSERT_EQ(divider(sums[i]), expected(0)) << sums[i] << " / " << by;
+      for (std::size_t c = 0; c < 3; ++c) ASSERT_EQ(out[4 * i + c], expected(c)) << sums[(i + c) % n] << " / " << by;
+      ASSERT_EQ(out[4 * i + 3], 7);  // left alone
     }
   }
   EXPECT_EQ(Divider(0)(12345), 0);
