@@ -122,6 +122,7 @@ Lanes Load12(const std::uint8_t* p) {
 template <int kStride>
 struct Colors {
   static constexpr std::size_t kSums = 3;
+  static constexpr int kBytes = kStride;
   static constexpr int kGroupsPerSpill = 64;
   const std::uint8_t* row;
   Values<3> At(int x) const {
@@ -198,6 +199,59 @@ struct Colors {
       v += Down<3>(v);
       return {v[0], std::uint64_t(v[2]) + odd[0], v[1]};
     }
+  }
+};
+
+// Bytes of a row added to 16-bit sums of their own, byte by byte: 16 at a time, widened in order.
+void AddBytes(const std::uint8_t* bytes, std::size_t count, std::uint16_t* sums) {
+  using Bytes = std::uint8_t __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    Bytes v;
+    std::memcpy(&v, bytes + i, 16);
+    Lanes low, high;
+    if constexpr (kLittle) {
+      // Each byte beside a zero byte, which makes it the low byte of its lane.
+      low = Lanes(__builtin_shufflevector(v, Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+      high = Lanes(__builtin_shufflevector(v, Bytes{}, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+    } else {
+      low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7), Lanes);
+      high = __builtin_convertvector(__builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15), Lanes);
+    }
+    low += Load16(reinterpret_cast<const std::uint8_t*>(sums + i));
+    high += Load16(reinterpret_cast<const std::uint8_t*>(sums + i + 8));
+    std::memcpy(sums + i, &low, 16);
+    std::memcpy(sums + i + 8, &high, 16);
+  }
+  for (; i < count; ++i) sums[i] += bytes[i];
+}
+
+// Blue, green and red of rows of kStride-byte pixels stacked as 16-bit sums, kStride a column.
+template <int kStride>
+struct Stacked {
+  static constexpr std::size_t kSums = 3;
+  const std::uint16_t* sums;
+  Values<3> At(int x) const {
+    const std::uint16_t* p = sums + kStride * std::size_t(x);
+    return {p[0], p[1], p[2]};
+  }
+  Values<3> Sum(int x0, int x1) const {
+    Values<3> out{};
+    int x = x0;
+    if constexpr (kStride == 4) {
+      // Two pixels at a time, their sums widened to lanes of 32 bits: blue, green, red, alpha.
+      // A box of 65,537 pixels of 65,535 would fill a lane; a box is never half as wide.
+      using Wide = std::uint32_t __attribute__((vector_size(16)));
+      Wide lanes{};
+      for (; x + 2 <= x1; x += 2) {
+        const Lanes v = Load16(reinterpret_cast<const std::uint8_t*>(sums + 4 * std::size_t(x)));
+        lanes += __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), Wide) +
+                 __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), Wide);
+      }
+      out = {lanes[0], lanes[1], lanes[2]};
+    }
+    for (; x < x1; ++x) AddTo(out, At(x));
+    return out;
   }
 };
 
@@ -352,6 +406,7 @@ Scaler::Scaler(int from_width, int from_height, int to_width, int to_height, Alp
       }
       boxes_.push_back(box);
     }
+    stack_ = from_height >= 4 * to_height;
   }
 }
 
@@ -493,7 +548,14 @@ void Scaler::WholeRow(int y, const Source& colors, const std::uint8_t* mask, con
   // The weights of a whole row are those of its target columns: from_width_ each where the width
   // shrinks, 1 where it grows.
   sums.whole += boxes_.empty() ? 1 : std::uint64_t(from_width_);
-  Across(colors, planes + kColors * width);
+  bool stacked = false;
+  if constexpr (requires { Source::kBytes; }) {
+    if (stack_ && &sums == &gathered_) {
+      Stack(colors.row, Source::kBytes);
+      stacked = true;
+    }
+  }
+  if (!stacked) Across(colors, planes + kColors * width);
   if (by_alpha) {
     Across(ByAlpha{by_alpha}, planes + kByAlpha * width);
     sums.alpha = true;
@@ -651,8 +713,31 @@ void Scaler::Clear(RowSums& sums) const {
   sums.empty = true;
 }
 
+void Scaler::Stack(const std::uint8_t* row, int stride) {
+  // A lane holds 257 bytes of 255.
+  constexpr int kMaxRows = 257;
+  if (stacked_stride_ != stride || stacked_rows_ == kMaxRows) FoldStack();
+  const std::size_t count = std::size_t(stride) * std::size_t(from_width_);
+  if (stacked_.size() != count) stacked_.assign(count, 0);
+  AddBytes(row, count, stacked_.data());
+  stacked_stride_ = stride;
+  ++stacked_rows_;
+}
+
+void Scaler::FoldStack() {
+  if (stacked_rows_ == 0) return;
+  std::uint64_t* planes = gathered_.planes.data() + kColors * std::size_t(to_width_);
+  if (stacked_stride_ == 3)
+    Across(Stacked<3>{stacked_.data()}, planes);
+  else
+    Across(Stacked<4>{stacked_.data()}, planes);
+  std::fill(stacked_.begin(), stacked_.end(), 0);
+  stacked_rows_ = 0;
+}
+
 void Scaler::FlushGathered() {
   if (gathered_row_ < 0) return;
+  FoldStack();
   // Each row gathered lies wholly inside the target row: its weight is to_height_.
   AddToTarget(gathered_row_, gathered_, std::uint64_t(to_height_));
   Clear(gathered_);

@@ -121,6 +121,10 @@ class Scaler {
   RowSums& SumsOfRow(int y);
   void AddToTarget(int row, RowSums& sums, std::uint64_t w);
   void Clear(RowSums& sums) const;
+  // Whole rows of 3- or 4-byte pixels (`stride`) gathered, added up byte by byte before they are
+  // summed across; and their sums across added to gathered_, as they must be before it is used.
+  void Stack(const std::uint8_t* row, int stride);
+  void FoldStack();
   void FlushGathered();
 
   int from_width_, from_height_, to_width_, to_height_;
@@ -138,6 +142,12 @@ class Scaler {
   RowSums scratch_;           // a whole row on its way to its target rows
   RowSums gathered_;          // whole rows wholly inside target row `gathered_row_`, unweighted
   int gathered_row_ = -1;
+  // Where a target row takes four source rows or more (of a shrinking width), one pass across
+  // for all its whole rows costs less than one for each: their bytes are stacked first.
+  bool stack_ = false;
+  std::vector<std::uint16_t> stacked_;  // the sums of each byte of the rows stacked
+  int stacked_rows_ = 0;
+  int stacked_stride_ = 0;
   // The target's sums, row after row: 4 planes of the colours, then those of alpha and of the
   // mask, each made when a pixel first needs them.
   std::vector<std::uint64_t> target_colors_, target_alpha_, target_mask_;

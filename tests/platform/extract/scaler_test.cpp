@@ -284,10 +284,12 @@ TEST(ScalerRowsTest, PixelsGivenOneByOneMatchThePlainAreaAverage) {
 }
 
 // Sums taken in lanes a pass at a time: one target pixel of the brightest colours, from a row of
-// 20,000 pixels and from a column of 20,000 rows, as indexes, 3-byte and 4-byte pixels.
+// 20,000 pixels and from a column of 20,000 rows, as indexes, 3-byte and 4-byte pixels; and from
+// rows and columns just past a pass of lanes, with pixels left after the last group of four.
 TEST(ScalerRowsTest, LongRunsDoNotOverflowTheirLanes) {
   const std::vector<std::uint8_t> expected = {255, 254, 253, 0};
-  for (const auto& [width, height] : {std::pair{20000, 1}, std::pair{2, 20000}}) {
+  for (const auto& [width, height] :
+       {std::pair{20000, 1}, std::pair{2, 20000}, std::pair{257, 1}, std::pair{1027, 3}, std::pair{5, 1031}}) {
     for (const int bits : {1, 4, 8}) {
       Scaler scaler(width, height, 1, 1, Scaler::Alpha::kIgnored);
       scaler.SetPalette(std::vector<SourcePixel>(256, SourcePixel{{255, 254, 253, 0}, 0}));
