@@ -319,29 +319,24 @@ struct Indexes {
     }
     for (; x < width; ++x, out += 4) Put(x, out);
   }
-  Values<3> Sum(int x0, int x1) const {
-    Values<3> out{};
+  std::uint64_t PackedAt(int x) const { return colors[Index(x)]; }
+  // The packed sum of pixels [x0, x1), at most kLanePixels of them.
+  std::uint64_t PackedSum(int x0, int x1) const {
+    std::uint64_t lanes = 0;
     int x = x0;
     if constexpr (kBits < 8) {
-      std::uint64_t lanes = 0;
       for (; x < x1 && x % kPerByte != 0; ++x) lanes += colors[Index(x)];
-      AddTo(out, Unpacked(lanes));
-      for (int whole = x < x1 ? (x1 - x) / kPerByte : 0; whole > 0;) {
-        const int n = std::min(whole, kLanePixels / kPerByte);
-        const std::uint8_t* byte = row + x / kPerByte;
-        lanes = 0;
-        for (int i = 0; i < n; ++i) lanes += bytes[byte[i]];
-        AddTo(out, Unpacked(lanes));
-        whole -= n;
-        x += n * kPerByte;
-      }
+      const std::uint8_t* byte = row + x / kPerByte;
+      const int whole = (x1 - x) / kPerByte;
+      for (int i = 0; i < whole; ++i) lanes += bytes[byte[i]];
+      x += whole * kPerByte;
     }
-    while (x < x1) {
-      const int end = std::min(x1, x + kLanePixels);
-      std::uint64_t lanes = 0;
-      for (; x < end; ++x) lanes += colors[Index(x)];
-      AddTo(out, Unpacked(lanes));
-    }
+    for (; x < x1; ++x) lanes += colors[Index(x)];
+    return lanes;
+  }
+  Values<3> Sum(int x0, int x1) const {
+    Values<3> out{};
+    for (int x = x0; x < x1; x += kLanePixels) AddTo(out, Unpacked(PackedSum(x, std::min(x1, x + kLanePixels))));
     return out;
   }
 };
@@ -504,6 +499,21 @@ void Scaler::Across(const Source& source, std::uint64_t* planes) const {
     return;
   }
   const std::uint64_t to = std::uint64_t(to_width_);
+  if constexpr (requires { source.PackedAt(0); }) {
+    // A box's weights add up to from_width_: where 255 times that fits a lane, the whole box,
+    // edges and all, is summed as one packed integer.
+    if (std::uint64_t(from_width_) * 255 <= kLaneMask) {
+      for (std::size_t i = 0; i < width; ++i) {
+        const Box& box = boxes_[i];
+        std::uint64_t s = to * source.PackedSum(box.whole, box.end);
+        if (box.left >= 0) s += box.left_weight * source.PackedAt(box.left);
+        if (box.right >= 0) s += box.right_weight * source.PackedAt(box.right);
+        const Values<3> v = Unpacked(s);
+        ForEach<3>([&](std::size_t k) { planes[k * width + i] += v[k]; });
+      }
+      return;
+    }
+  }
   for (std::size_t i = 0; i < width; ++i) {
     const Box& box = boxes_[i];
     // The pixels wholly inside the box as plain sums, weighted once; its edges by their part.
