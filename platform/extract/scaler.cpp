@@ -320,7 +320,7 @@ struct Indexes {
     for (; x < width; ++x, out += 4) Put(x, out);
   }
   std::uint64_t PackedAt(int x) const { return colors[Index(x)]; }
-  // The packed sum of pixels [x0, x1), at most kLanePixels of them.
+  // The packed sum of pixels [x0, x1): as many as 255s a lane holds (kLanePixels always fit).
   std::uint64_t PackedSum(int x0, int x1) const {
     std::uint64_t lanes = 0;
     int x = x0;
