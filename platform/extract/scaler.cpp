@@ -94,7 +94,8 @@ Lanes Down(Lanes v) {
 Lanes EvenBytes(Lanes v) { return kLittle ? v & 0xFF : v >> 8; }
 Lanes OddBytes(Lanes v) { return kLittle ? v >> 8 : v & 0xFF; }
 
-// 16 bytes, or 12 and four zeros, as one vector (loads, never through memory of our own).
+// 16 bytes, or 12 and four zeros, as one vector: where the machine is little-endian, 12 bytes are
+// two plain loads, since a vector filled in memory piece by piece is slow to read back.
 Lanes Load16(const std::uint8_t* p) {
   Lanes v;
   std::memcpy(&v, p, sizeof v);
@@ -240,7 +241,7 @@ struct Stacked {
     int x = x0;
     if constexpr (kStride == 4) {
       // Two pixels at a time, their sums widened to lanes of 32 bits: blue, green, red, alpha.
-      // A box of 65,537 pixels of 65,535 would fill a lane; a box is never half as wide.
+      // A lane holds 65,537 sums of 65,535; a box is at most 32,769 pixels wide.
       using Wide = std::uint32_t __attribute__((vector_size(16)));
       Wide lanes{};
       for (; x + 2 <= x1; x += 2) {

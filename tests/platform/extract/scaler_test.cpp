@@ -176,12 +176,14 @@ struct Size {
 };
 
 // Shrinking by whole and by fractional steps, growing, each axis its own way, boxes wider than a
-// pass of lane sums, one row and one column, many rows to a target row.
+// pass of lane sums, one row and one column, many rows to a target row (stacked before they are
+// summed across), and rows too wide for a box of palette colours to be summed packed.
 const Size kSizes[] = {
     {48, 48, 32, 32}, {100, 37, 32, 32}, {33, 31, 32, 32}, {16, 16, 32, 32}, {256, 9, 32, 3},
     {7, 5, 3, 2},     {5, 7, 2, 3},      {97, 61, 13, 11}, {1, 1, 3, 3},     {13, 1, 1, 1},
     {1, 13, 1, 1},    {1500, 2, 2, 1},   {9, 6, 9, 6},     {40, 300, 32, 4}, {3, 600, 2, 1},
     {5, 3, 13, 7},    {7, 5, 7, 12},     {3, 9, 10, 9},    {1, 1, 1, 1},     {2, 3, 256, 256},
+    {9000, 2, 7, 1},
 };
 
 const Form kForms[] = {Form::kBgra, Form::kBgraWithAlpha, Form::kBgr, Form::kIndex1,
