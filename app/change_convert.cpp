@@ -250,11 +250,9 @@ void Tmain_frm::StartRun(const ConversionPage& page, const std::function<void()>
 
 void Tmain_frm::ConvertIcoToBmp() {
   const ConversionPage page = IcoToBmpPage();
-  // The icons after this one are read while it is drawn and written.
-  imaging::IcoFilesAhead ahead({ico_queue.begin(), ico_queue.end()});
   for (std::size_t n = ico_queue.size(); n > 0; --n) {
     const std::string path = ico_queue.front();
-    imaging::DrawIcoFileOnTemplate(Image2->Model().EditCanvas(), path, ahead, [this](imaging::TIcon& icon) {
+    imaging::DrawIcoFileOnTemplate(Image2->Model().EditCanvas(), path, [this](imaging::TIcon& icon) {
       Image2->Model().SetWidth(icon.Width());
       Image2->Model().SetHeight(icon.Height());
     });

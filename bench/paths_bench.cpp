@@ -3,8 +3,7 @@
 // generated, varied inputs through the program's own path and through a loop that only reads the
 // bytes it must and writes files of the output's size, each into a fresh folder. The time shown
 // is the program's path; `ratio` is its time over the floor's.
-//   ICO to BMP: fill the template, read the icon, draw it, ask whether the output exists, write it;
-//   the files after it read ahead, as the page does.
+//   ICO to BMP: fill the template, read the icon, draw it, ask whether the output exists, write it.
 //   BMP to ICO: count, make the first icon, write it; the files after it opened and scaled ahead,
 //   as the page does.
 //   Library: count, make and write every icon (page 2 saving each one).
@@ -78,9 +77,8 @@ void BM_IcoToBmp(benchmark::State& state) {
   Compare(
       state, inputs.size(),
       [&](const std::string& out) {
-        imaging::IcoFilesAhead ahead(inputs);
         for (const std::string& path : inputs) {
-          imaging::DrawIcoFileOnTemplate(image.EditCanvas(), path, ahead);
+          imaging::DrawIcoFileOnTemplate(image.EditCanvas(), path, {});
           const std::string target = out + Name(path, ".BMP");
           if (!fs::FileExists(target)) image.Picture().WriteToFile(target);
         }

@@ -95,9 +95,6 @@ int RunIcoToBmp(Context& context, std::span<const std::string> words) {
   // The template the window reads from its form data, read the same way.
   imaging::TPicture picture;
   bool loaded = false;
-  // The icons after this one are read while it is drawn and written.
-  std::optional<imaging::IcoFilesAhead> ahead;
-  const auto begin = [&](std::span<const std::string> paths) { ahead.emplace(std::vector(paths.begin(), paths.end())); };
   const auto convert = [&](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
     if (!loaded) {
       const auto form_data = resources::Find("template.dfmdata");
@@ -106,11 +103,11 @@ int RunIcoToBmp(Context& context, std::span<const std::string> words) {
       picture.ReadFormData(stream);
       loaded = true;
     }
-    imaging::DrawIcoFileOnTemplate(picture.AsBitmap().DrawingCanvas(), path, *ahead);
+    imaging::DrawIcoFileOnTemplate(picture.AsBitmap().DrawingCanvas(), path);
     picture.Graphic()->WriteToStream(out);
     return std::nullopt;
   };
-  return RunBatch(context, words, "ico2bmp", kIcoToBmpHelp, ".BMP", convert, begin);
+  return RunBatch(context, words, "ico2bmp", kIcoToBmpHelp, ".BMP", convert);
 }
 
 int RunBmpToIco(Context& context, std::span<const std::string> words) {

@@ -115,28 +115,6 @@ void TIcon::ReadHandleFromStream(TStream& stream, const std::function<void(TIcon
   image->size = made.size;
 }
 
-TIcon::Prepared TIcon::PrepareFromStream(TStream& stream, std::int32_t screen_colors) {
-  const FileHeader header = ReadFileHeader(stream);
-  if (header.type >= 2) throw EInvalidGraphic(text::kIconInvalid);
-  if (header.type == 0) return {};
-  return {header.type, ReadChosenEntry(stream, header.count, kFileHeaderSize, IconTargetSize({}),
-                                       [screen_colors] { return screen_colors; })};
-}
-
-void TIcon::ReadHandleFromPrepared(const Prepared& prepared, const std::function<void(TIcon&)>& on_header) {
-  ReplaceImage({}, nullptr);
-  NotifyChanged(*this);
-  if (on_header) on_header(*this);
-  if (prepared.type == 0) {
-    image->handle = default_icon();
-    image->size = {};
-    return;
-  }
-  DecodedIcon decoded = IconOfEntry(prepared.entry);
-  image->handle = decoded.icon.release();
-  image->size = decoded.size;
-}
-
 void TIcon::WriteToStream(TStream& stream) {
   EnsureFileImage();
   stream.WriteBuffer(image->file_image->Data());

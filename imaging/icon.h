@@ -6,7 +6,6 @@
 
 #include "imaging/graphic.h"
 #include "imaging/icon_image.h"
-#include "imaging/icon_reader.h"
 #include "imaging/size.h"
 #include "imaging/stream.h"
 
@@ -39,16 +38,6 @@ class TIcon : public TGraphic {
   // icon once its header is checked, while its size is still the one asked for, as an icon read
   // whole is seen before its first drawing.
   void ReadHandleFromStream(TStream& stream, const std::function<void(TIcon&)>& on_header = {});
-  // ReadHandleFromStream in two steps, for an icon of no requested size: what it reads of the
-  // stream, which needs no device (and so may be read ahead on another thread, `screen_colors`
-  // taken before), raising what it raises before the handle is made; then the handle made from
-  // that, with `on_header` seen as ReadHandleFromStream shows it.
-  struct Prepared {
-    std::uint16_t type = 0;  // 0: the default icon; 1: `entry`
-    ChosenEntry entry;
-  };
-  static Prepared PrepareFromStream(TStream& stream, std::int32_t screen_colors);
-  void ReadHandleFromPrepared(const Prepared& prepared, const std::function<void(TIcon&)>& on_header = {});
   void ReadClipboardData(std::uint16_t format, std::uintptr_t data, gdi::HPALETTE palette) override;
   void WriteClipboardData(std::uint16_t& format, std::uintptr_t& data, gdi::HPALETTE& palette) override;
 

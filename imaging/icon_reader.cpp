@@ -32,6 +32,13 @@ IconDirEntry LoadEntry(std::span<const std::uint8_t> bytes) {
   return entry;
 }
 
+std::int32_t ScreenColors() {
+  const ScreenDC screen;
+  if (!screen) throw EOutOfResources(text::kOutOfResources);
+  const auto bits = static_cast<std::uint16_t>(gdi::GetDeviceCaps(screen.get(), gdi::PLANES) *
+                                               gdi::GetDeviceCaps(screen.get(), gdi::BITSPIXEL));
+  return bits <= 8 ? std::int32_t{1} << bits : kMaxColors;
+}
 
 bool IsSupportedBitCount(int bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -144,14 +151,6 @@ OwnedIcon IconAtOwnSize(std::span<const std::uint8_t> data, TSize size) {
 
 }  // namespace
 
-std::int32_t ScreenColors() {
-  const ScreenDC screen;
-  if (!screen) throw EOutOfResources(text::kOutOfResources);
-  const auto bits = static_cast<std::uint16_t>(gdi::GetDeviceCaps(screen.get(), gdi::PLANES) *
-                                               gdi::GetDeviceCaps(screen.get(), gdi::BITSPIXEL));
-  return bits <= 8 ? std::int32_t{1} << bits : kMaxColors;
-}
-
 std::int32_t ColorRank(std::uint16_t color_word) { return color_word == 0 ? kMaxColors : color_word; }
 
 int EntrySide(std::uint8_t stored) { return stored == 0 ? kMaxDimension : stored; }
@@ -233,18 +232,7 @@ IconBitmaps SplitIconDib(std::span<const std::uint8_t> data, TSize target) {
   return result;
 }
 
-TSize IconTargetSize(TSize requested) {
-  return requested.width != 0 || requested.height != 0
-             ? requested
-             : TSize{gdi::GetSystemMetrics(gdi::SM_CXICON), gdi::GetSystemMetrics(gdi::SM_CYICON)};
-}
-
 DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requested) {
-  return IconOfEntry(ReadChosenEntry(stream, count, header_length, IconTargetSize(requested), ScreenColors));
-}
-
-ChosenEntry ReadChosenEntry(TStream& stream, int count, int header_length, TSize target,
-                            const std::function<std::int32_t()>& screen_colors_of) {
   if (count <= 0) Invalid();
   const std::int64_t file_start = stream.Position() - header_length;
 
@@ -262,7 +250,10 @@ ChosenEntry ReadChosenEntry(TStream& stream, int count, int header_length, TSize
     entries.push_back(LoadEntry(std::span<const std::uint8_t>(directory).subspan(i * kEntrySize, kEntrySize)));
   }
 
-  const std::int32_t screen_colors = screen_colors_of();
+  const TSize target = requested.width != 0 || requested.height != 0
+                           ? requested
+                           : TSize{gdi::GetSystemMetrics(gdi::SM_CXICON), gdi::GetSystemMetrics(gdi::SM_CYICON)};
+  const std::int32_t screen_colors = ScreenColors();
 
   std::size_t best = 0;
   std::int32_t best_rank = ColorRank(entries[0].color_word);
@@ -302,12 +293,7 @@ ChosenEntry ReadChosenEntry(TStream& stream, int count, int header_length, TSize
     data.resize(static_cast<std::size_t>(layout.length));
     read_at(data);
   }
-  return {std::move(data), size};
-}
 
-DecodedIcon IconOfEntry(const ChosenEntry& chosen) {
-  const std::span<const std::uint8_t> data = chosen.data;
-  const TSize size = chosen.size;
   if (OwnedIcon icon = IconAtOwnSize(data, size)) return {std::move(icon), size};
   IconBitmaps bitmaps = SplitIconDib(data, size);
   gdi::BITMAP mask{};

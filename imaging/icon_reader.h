@@ -2,9 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
-#include <vector>
 
 #include "imaging/gdi_handles.h"
 #include "imaging/size.h"
@@ -34,22 +32,6 @@ struct DecodedIcon {
 // zeros. Fails with EInvalidGraphic "Icon image is not valid" for an empty directory, a bitmap
 // whose declared size is shorter than its header says, or an entry that cannot be decoded.
 DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requested);
-
-// DecodeIcon in two steps: reading the chosen entry, which needs no device (and so may run on
-// another thread), then making its icon.
-struct ChosenEntry {
-  std::vector<std::uint8_t> data;  // a bitmap entry (a PNG entry decoded into one)
-  TSize size;
-};
-// The size DecodeIcon chooses for: the one requested, or the large-icon size for none.
-TSize IconTargetSize(TSize requested);
-// Reads and fails as DecodeIcon does, up to its icon; `screen_colors` gives the screen's colour
-// count when the choice needs it.
-ChosenEntry ReadChosenEntry(TStream& stream, int count, int header_length, TSize target,
-                            const std::function<std::int32_t()>& screen_colors);
-DecodedIcon IconOfEntry(const ChosenEntry& chosen);
-// The colour count of the screen, as the choice of entry ranks them.
-std::int32_t ScreenColors();
 
 // Whether `candidate` is at least as near `target` as `current`, smaller ones winning ties of
 // distance; a side byte of 0 counts as 256.

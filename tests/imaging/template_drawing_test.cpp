@@ -2,9 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <cstdio>
-#include <thread>
 #include <functional>
 #include <vector>
 
@@ -59,19 +56,11 @@ class TemplateDrawingTest : public ::testing::Test {
   Bytes Convert(const Bytes& ico) {
     const std::string path = folder.File("icon.ico");
     WriteFile(path, ico);
-    return ConvertFile(path, nullptr);
-  }
-  // The same from a file on disk, through `ahead` when given.
-  Bytes ConvertFile(const std::string& path, imaging::IcoFilesAhead* ahead) {
-    const auto on_read = [this](imaging::TIcon& icon) {
+    imaging::DrawIcoFileOnTemplate(image2.EditCanvas(), path, [this](imaging::TIcon& icon) {
       seen_size = {icon.Width(), icon.Height()};
       image2.SetWidth(icon.Width());
       image2.SetHeight(icon.Height());
-    };
-    if (ahead)
-      imaging::DrawIcoFileOnTemplate(image2.EditCanvas(), path, *ahead, on_read);
-    else
-      imaging::DrawIcoFileOnTemplate(image2.EditCanvas(), path, on_read);
+    });
     imaging::TMemoryStream out;
     image2.Picture().Graphic()->WriteToStream(out);
     imaging::ReleaseIdleBitmapContexts();  // the click that ran the conversion has been handled
@@ -208,36 +197,6 @@ TEST_F(TemplateDrawingTest, FilesThatHoldNoIconFailAsTheReaderDoes) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
-}
-
-TEST_F(TemplateDrawingTest, ABatchReadAheadDrawsWhatEachFileHoldsInItsTurn) {
-  const std::vector<std::string> paths = {folder.File("red.ico"),  folder.File("renamed.ico"), folder.File("missing.ico"),
-                                          folder.File("type2.ico"), folder.File("small.ico"),   folder.File("blue.ico"),
-                                          folder.File("red.ico")};
-  WriteFile(paths[0], Solid(32, 9));
-  WriteFile(paths[1], Solid(32, 12));
-  WriteFile(paths[3], IcoBytes({SolidEntry(16, 9)}, 2));
-  WriteFile(paths[4], Solid(16, 12));
-  WriteFile(paths[5], Solid(32, 12));
-  imaging::IcoFilesAhead ahead(paths);
-  // Time for the batch's thread to read the first files ahead; what is drawn must not depend on it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  WriteFile(folder.File("fresh.ico"), Solid(32, 9));
-  ASSERT_EQ(std::rename(folder.File("fresh.ico").c_str(), paths[1].c_str()), 0);
-
-  ExpectPixels(ConvertFile(paths[0], &ahead), [](int, int) { return kRed; });
-  ExpectPixels(ConvertFile(paths[1], &ahead), [](int, int) { return kRed; });  // replaced: read again
-  EXPECT_THROW(ConvertFile(paths[2], &ahead), imaging::EFOpenError);
-  try {
-    ConvertFile(paths[3], &ahead);
-    ADD_FAILURE() << "no error";
-  } catch (const imaging::EInvalidGraphic& e) {
-    EXPECT_STREQ(e.what(), "Icon image is not valid");
-  }
-  ExpectPixels(ConvertFile(paths[4], &ahead), [](int x, int y) { return x < 16 && y < 16 ? kBlue : kWhite; });
-  EXPECT_EQ(seen_size, std::pair(32, 32));  // seen before decoding, as in one step
-  ExpectPixels(ConvertFile(paths[5], &ahead), [](int, int) { return kBlue; });
-  ExpectPixels(ConvertFile(paths[6], &ahead), [](int, int) { return kRed; });
 }
 
 TEST_F(TemplateDrawingTest, EditCanvasOfAnIconIsRefused) {
