@@ -96,7 +96,39 @@ TFileStream::TFileStream(const std::string& path, Mode) {
 
 TFileStream::~TFileStream() = default;
 
-std::size_t TFileStream::Read(std::span<std::uint8_t> out) { return file_->Read(out); }
+namespace {
+
+constexpr std::size_t kBlock = 8192;
+
+}  // namespace
+
+std::size_t TFileStream::Read(std::span<std::uint8_t> out) {
+  if (out.size() >= kBlock) return file_->Read(out);
+  const std::int64_t position = file_->Seek(0, SEEK_CUR);
+  const auto inside = [&] {
+    return position >= block_start_ &&
+           static_cast<std::uint64_t>(position - block_start_) + out.size() <= block_.size();
+  };
+  if (!inside()) {
+    // A block from here; a file that ends sooner leaves a shorter one.
+    block_.resize(kBlock);
+    const std::size_t got = file_->Read(block_);
+    block_.resize(got);
+    block_start_ = position;
+    file_->Seek(position, SEEK_SET);
+    if (!inside()) {
+      const std::size_t n = std::min(out.size(), got);
+      std::copy_n(block_.begin(), n, out.begin());
+      file_->Seek(position + static_cast<std::int64_t>(n), SEEK_SET);
+      return n;
+    }
+  }
+  std::copy_n(block_.begin() + (position - block_start_), out.size(), out.begin());
+  file_->Seek(position + static_cast<std::int64_t>(out.size()), SEEK_SET);
+  return out.size();
+}
+
+std::int64_t TFileStream::Size() { return file_->SizeAtOpen(); }
 
 std::size_t TFileStream::Write(std::span<const std::uint8_t>) { return 0; }
 

@@ -69,13 +69,20 @@ class TFileStream final : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
+  // Small reads are served from a block read at once: a reader that takes a header, a directory
+  // and an entry one after another asks the system once where they lie close together.
   std::size_t Read(std::span<std::uint8_t> out) override;
   // Takes nothing.
   std::size_t Write(std::span<const std::uint8_t> data) override;
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  // The size it had when opened: files are read under a shared lock, and the program's writers
+  // replace a file rather than change it.
+  std::int64_t Size() override;
 
  private:
   std::unique_ptr<fs::File> file_;
+  std::vector<std::uint8_t> block_;  // bytes from block_start_, as last read
+  std::int64_t block_start_ = 0;
 };
 
 }  // namespace imaging

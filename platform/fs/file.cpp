@@ -59,6 +59,7 @@ std::unique_ptr<File> File::OpenShared(const std::string& path, int& err) {
     return nullptr;
   }
   if (!Lock(fd, LOCK_SH, err)) return nullptr;
+  file->size_at_open_ = static_cast<std::int64_t>(info.st_size);
   return file;
 }
 

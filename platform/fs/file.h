@@ -28,12 +28,15 @@ class File {
   std::int64_t Seek(std::int64_t offset, int whence);
   // -1 when the size cannot be read.
   std::int64_t Size() const;
+  // What fstat gave as it was opened (0 for what has none, as a pipe).
+  std::int64_t SizeAtOpen() const { return size_at_open_; }
   int Descriptor() const { return fd_; }
 
  private:
   explicit File(int fd) : fd_(fd) {}
   int fd_;
   std::int64_t position_ = 0;
+  std::int64_t size_at_open_ = 0;
 };
 
 }  // namespace fs

@@ -164,6 +164,37 @@ TEST_F(FileStreamTest, ReadsAndTakesNoWrites) {
   EXPECT_EQ(Content(path), "abcd");
 }
 
+TEST_F(FileStreamTest, SmallReadsAnywhereGiveTheFilesBytes) {
+  // Longer than a block read at once, so that reads cross its end and start past it.
+  Bytes bytes(20000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  const std::string path = PathOf("long.bin");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  TFileStream in(path, TFileStream::Mode::OpenRead);
+  const struct Read {
+    std::int64_t at;  // -1: where the last read ended
+    std::size_t length;
+  } reads[] = {{0, 6},     {-1, 16},   {-1, 40},   {8180, 20}, {8000, 200}, {100, 10}, {-1, 9000},
+               {19990, 10}, {19995, 10}, {20000, 4}, {30000, 4}, {12, 0},     {16383, 2}};
+  std::int64_t position = 0;
+  for (const Read& r : reads) {
+    if (r.at >= 0) {
+      in.SetPosition(r.at);
+      position = r.at;
+    }
+    Bytes out(r.length, 0xEE);
+    const std::size_t got = in.Read(out);
+    const std::size_t expected =
+        position >= 20000 ? 0 : std::min<std::size_t>(r.length, std::size_t(20000 - position));
+    SCOPED_TRACE(testing::Message() << "at " << position << ", " << r.length << " bytes");
+    ASSERT_EQ(got, expected);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + std::ptrdiff_t(got), bytes.begin() + position));
+    position += std::int64_t(got);
+    EXPECT_EQ(in.Position(), position);
+  }
+  EXPECT_EQ(in.Size(), 20000);
+}
+
 TEST_F(FileStreamTest, OpenFailuresNameThePath) {
   ExpectError<EFOpenError>([&] { TFileStream stream(PathOf("missing.ico"), TFileStream::Mode::OpenRead); },
                            "Cannot open file " + PathOf("missing.ico"));
