@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,11 +21,16 @@ class Ahead {
  public:
   // `make` runs on the other thread; where it gives nothing or throws, the taker does the work
   // itself and meets the failure where it can report it. At most `ahead` results wait to be taken.
-  // A batch of one file is left to the taker: a thread would only add its start.
+  // A batch of one file is left to the taker: a thread would only add its start. Where no thread
+  // can be started, the taker does all the work, as without a batch.
   using Make = std::function<std::optional<T>(const std::string&)>;
   Ahead(std::vector<std::string> paths, Make make, std::size_t ahead = 4)
       : paths_(std::move(paths)), slots_(paths_.size()), make_(std::move(make)), ahead_(ahead) {
-    if (paths_.size() > 1) thread_ = std::jthread([this](std::stop_token stop) { Work(stop); });
+    if (paths_.size() < 2) return;
+    try {
+      thread_ = std::jthread([this](std::stop_token stop) { Work(stop); });
+    } catch (const std::system_error&) {
+    }
   }
   // Stops the thread after the file it is on.
   ~Ahead() = default;
