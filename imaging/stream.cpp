@@ -107,23 +107,22 @@ std::size_t TFileStream::Read(std::span<std::uint8_t> out) {
   const std::int64_t position = file_->Seek(0, SEEK_CUR);
   const auto inside = [&] {
     return position >= block_start_ &&
-           static_cast<std::uint64_t>(position - block_start_) + out.size() <= block_.size();
+           static_cast<std::uint64_t>(position - block_start_) + out.size() <= block_length_;
   };
   if (!inside()) {
     // A block from here; a file that ends sooner leaves a shorter one.
-    block_.resize(kBlock);
-    const std::size_t got = file_->Read(block_);
-    block_.resize(got);
+    if (!block_) block_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlock);
+    block_length_ = file_->Read(std::span(block_.get(), kBlock));
     block_start_ = position;
     file_->Seek(position, SEEK_SET);
     if (!inside()) {
-      const std::size_t n = std::min(out.size(), got);
-      std::copy_n(block_.begin(), n, out.begin());
+      const std::size_t n = std::min(out.size(), block_length_);
+      std::copy_n(block_.get(), n, out.begin());
       file_->Seek(position + static_cast<std::int64_t>(n), SEEK_SET);
       return n;
     }
   }
-  std::copy_n(block_.begin() + (position - block_start_), out.size(), out.begin());
+  std::copy_n(block_.get() + (position - block_start_), out.size(), out.begin());
   file_->Seek(position + static_cast<std::int64_t>(out.size()), SEEK_SET);
   return out.size();
 }

@@ -81,7 +81,8 @@ class TFileStream final : public TStream {
 
  private:
   std::unique_ptr<fs::File> file_;
-  std::vector<std::uint8_t> block_;  // bytes from block_start_, as last read
+  std::unique_ptr<std::uint8_t[]> block_;  // made on the first small read; not cleared
+  std::size_t block_length_ = 0;           // the bytes of block_ read from block_start_
   std::int64_t block_start_ = 0;
 };
 
