@@ -35,6 +35,18 @@ inline std::uint32_t LoadLE32(ByteSpan bytes, std::size_t at) {
 
 inline std::int32_t LoadLEI32(ByteSpan bytes, std::size_t at) { return static_cast<std::int32_t>(LoadLE32(bytes, at)); }
 
+// Eight bytes from `p` on, the first lowest, for loops over pixels whose bounds the caller has
+// checked; spelled out, so that it is one load (and StoreLE64 one store) where that is the
+// machine's order.
+inline std::uint64_t LoadLE64(const std::uint8_t* p) {
+  return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 | std::uint64_t(p[3]) << 24 |
+         std::uint64_t(p[4]) << 32 | std::uint64_t(p[5]) << 40 | std::uint64_t(p[6]) << 48 | std::uint64_t(p[7]) << 56;
+}
+
+inline void StoreLE64(std::uint8_t* p, std::uint64_t value) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
 inline void AppendLE16(std::vector<std::uint8_t>& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
   out.push_back(static_cast<std::uint8_t>(value >> 8));

@@ -1,6 +1,7 @@
 // Making the icon handle of an image of the icon size.
 #include <algorithm>
 
+#include "platform/byte_order.h"
 #include "platform/extract/image.h"
 #include "platform/gdi/gdi.h"
 
@@ -10,10 +11,7 @@ namespace {
 
 // The mask bits of eight pixels, the first most significant: set where the pixel's byte is not 0.
 std::uint8_t MaskBits(const std::uint8_t* mask) {
-  // Spelled out, so that the bytes are one load where that is the machine's order.
-  std::uint64_t v = std::uint64_t(mask[0]) | std::uint64_t(mask[1]) << 8 | std::uint64_t(mask[2]) << 16 |
-                    std::uint64_t(mask[3]) << 24 | std::uint64_t(mask[4]) << 32 | std::uint64_t(mask[5]) << 40 |
-                    std::uint64_t(mask[6]) << 48 | std::uint64_t(mask[7]) << 56;
+  std::uint64_t v = platform::LoadLE64(mask);
   // Each byte's bits folded into its lowest, then the eight lowest gathered, byte 0 to the top bit.
   v |= v >> 4;
   v |= v >> 2;

@@ -1,11 +1,12 @@
 #include "platform/extract/scaler.h"
 
-#include "platform/extract/divider.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
+
+#include "platform/byte_order.h"
+#include "platform/extract/divider.h"
 
 namespace extract::detail {
 namespace {
@@ -59,24 +60,6 @@ Values<3> Unpacked(std::uint64_t v) { return {v & kLaneMask, (v >> kLane) & kLan
 
 // Readings of one source row for the sums across: a pixel's values (At) and the plain sum of those
 // of [x0, x1) (Sum). A sum of a row's pixels fits 32 bits: 255 * 255 * 32,768 does.
-
-// Eight bytes as one integer, the first lowest (a single load where that is the machine's order).
-std::uint64_t Eight(const std::uint8_t* p) {
-  return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 | std::uint64_t(p[3]) << 24 |
-         std::uint64_t(p[4]) << 32 | std::uint64_t(p[5]) << 40 | std::uint64_t(p[6]) << 48 | std::uint64_t(p[7]) << 56;
-}
-
-// The inverse of Eight, spelled out so that it is one store where that is the machine's order.
-void Store8(std::uint64_t v, std::uint8_t* p) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-  p[2] = std::uint8_t(v >> 16);
-  p[3] = std::uint8_t(v >> 24);
-  p[4] = std::uint8_t(v >> 32);
-  p[5] = std::uint8_t(v >> 40);
-  p[6] = std::uint8_t(v >> 48);
-  p[7] = std::uint8_t(v >> 56);
-}
 
 // Vectors of 16 bytes in the compilers' own extension: SSE2 on any x86-64, the same code elsewhere.
 using Lanes = std::uint16_t __attribute__((vector_size(16)));  // 8 lanes of 16 bits
@@ -611,8 +594,8 @@ void DirectMask(const std::uint8_t* mask, const int* sources, bool same, std::si
     std::size_t x = 0;
     for (; x + 8 <= width; x += 8) {
       // Eight at a time: each byte's top bit spread over the byte.
-      const std::uint64_t v = ((Eight(mask + x) >> 7) & 0x0101010101010101u) * 0xFF;
-      Store8(v, out + x);
+      const std::uint64_t v = ((platform::LoadLE64(mask + x) >> 7) & 0x0101010101010101u) * 0xFF;
+      platform::StoreLE64(out + x, v);
     }
     for (; x < width; ++x) out[x] = Masked(mask[x]);
   } else {

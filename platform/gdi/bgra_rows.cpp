@@ -33,7 +33,7 @@ std::optional<BgraRows> BgraRows::For(const BitmapObj& from) {
     }
     case 24: return rows;
     case 32:
-      if (from.pixel_masks == std::array<DWORD, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
+      if (PlainBgra(from)) {
         rows.copy_ = true;  // its own bytes, alpha too
         return rows;
       }

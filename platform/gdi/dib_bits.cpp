@@ -13,8 +13,6 @@ using namespace detail;
 
 namespace {
 
-constexpr std::array<DWORD, 3> kPlainMasks{0xFF0000, 0x00FF00, 0x0000FF};
-
 // The table a read to `bpp` bits fills: the source's own when the depths agree, else the
 // context's palette, else the device's defaults.
 std::vector<RGBQUAD> TableFor(const BitmapObj& source, const DcObj& dc, int bpp, bool& direct) {
@@ -91,8 +89,7 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, std::span<BYTE> bi
 
   int width = std::min(layout->width, source->width);
   // The 16 standard colours from rows of blue, green, red (and alpha): straight to packed indexes.
-  const bool bgr =
-      source->bpp == 24 || (source->bpp == 32 && (!source->is_dib || source->pixel_masks == kPlainMasks));
+  const bool bgr = source->bpp == 24 || PlainBgra(*source);
   const int step = source->bpp / 8;
   const SmallTableMatcher* standard = nullptr;
   if (!direct && out.bpp == 4 && bgr && StandardColorsMatcher().SameTable(out.table))

@@ -89,13 +89,8 @@ void ConvertDibRows(const DibLayout& layout, const BITMAPINFO& info, std::span<c
   const auto row_of = [&](int y) {
     return rows.data() + std::size_t(from.top_down ? y : from.height - 1 - y) * std::size_t(from.stride);
   };
-  // Formats whose pixels keep their bytes: 32-bit blue-green-red-alpha onto the same, and a
-  // black-and-white DIB onto a monochrome bitmap (bits past the width stay clear, as new ones are).
-  const bool plain_32 = from.bpp == 32 && from.pixel_masks == std::array<DWORD, 3>{0xFF0000, 0x00FF00, 0x0000FF};
-  if (plain_32 && to.bpp == 32) {
-    for (int y = 0; y < height; ++y) std::memcpy(to.row(y), row_of(y), std::size_t(width) * 4);
-    return;
-  }
+  // A black-and-white DIB onto a monochrome bitmap keeps its bytes (bits past the width stay
+  // clear, as new ones are).
   if (from.bpp == 1 && to.monochrome_ddb() && IsBlackAndWhite(from.table)) {
     const std::size_t whole = std::size_t(width) / 8;
     const int rest = width % 8;
@@ -106,8 +101,8 @@ void ConvertDibRows(const DibLayout& layout, const BITMAPINFO& info, std::span<c
     }
     return;
   }
-  const bool to_bgra = to.bpp == 32 && (!to.is_dib || to.pixel_masks == std::array<DWORD, 3>{0xFF0000, 0x00FF00, 0x0000FF});
-  if (to_bgra) {
+  // Onto blue-green-red-alpha pixels, each colour looked up once (32-bit ones of the same order copied).
+  if (PlainBgra(to)) {
     if (const std::optional<BgraRows> bgra = BgraRows::For(from)) {
       for (int y = 0; y < height; ++y) bgra->Convert(row_of(y), width, to.row(y));
       return;

@@ -51,8 +51,6 @@ constexpr PixelAccess kAccess1{Get1, Put1}, kAccess4{Get4, Put4}, kAccess8{Get8,
     kAccess24{Get24, Put24}, kAccess32{Get32, Put32};
 
 constexpr std::array<DWORD, 3> kMasks555{0x7C00, 0x03E0, 0x001F};
-constexpr std::array<DWORD, 3> kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
-
 BYTE Channel(Pixel value, DWORD mask) {
   if (!mask) return 0;
   int shift = std::countr_zero(mask);
@@ -67,8 +65,6 @@ Pixel Pack(BYTE c, DWORD mask) {
   return (v << shift) & mask;
 }
 
-bool PlainBgra(const BitmapObj& b) { return b.bpp == 32 && (!b.is_dib || b.pixel_masks == kMasks888); }
-
 // The nearer of black (0) and white (1): white's squared distance is the smaller exactly when
 // 510 (r + g + b) > 3 x 65025, and the sum of integers never ties at 382.5.
 Pixel BlackOrWhite(Argb color) {
@@ -76,6 +72,8 @@ Pixel BlackOrWhite(Argb color) {
 }
 
 }  // namespace
+
+bool PlainBgra(const BitmapObj& b) { return b.bpp == 32 && (!b.is_dib || b.pixel_masks == kMasks888); }
 
 const PixelAccess& AccessFor(int bpp) {
   switch (bpp) {

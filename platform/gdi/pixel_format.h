@@ -2,6 +2,7 @@
 // into colours and back. Everything that touches pixels goes through these.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "platform/gdi/object_table.h"
@@ -43,6 +44,12 @@ void WriteRow(int bpp, BYTE* row, int x, int n, const Pixel* in);
 // ToArgb and FromArgb give it.
 void ToArgbRow(const BitmapObj& bitmap, Pixel* values, int n);
 void FromArgbRow(const BitmapObj& bitmap, Pixel* values, int n);
+
+// The masks of 32-bit pixels stored as blue, green, red and a fourth byte.
+constexpr std::array<DWORD, 3> kMasks888{0xFF0000, 0x00FF00, 0x0000FF};
+// Whether the bitmap's pixels are stored as the colours themselves, blue, green, red, alpha: a
+// 32-bit device bitmap, or a 32-bit DIB of those masks.
+bool PlainBgra(const BitmapObj& bitmap);
 
 // Reads the masks of a 16- or 32-bit DIB, falling back to the usual ones where none are given.
 void SetPixelMasks(BitmapObj& bitmap, bool bitfields, const std::array<DWORD, 3>& masks);
