@@ -84,6 +84,9 @@ Pixel ApplyRop(DWORD rop, Pixel s, Pixel d, Pixel mask) {
   }
 }
 
+// One channel of `source` over `below` at alpha `a` (straight, 0 to 255), rounded to nearest.
+unsigned Blend(unsigned source, unsigned below, unsigned a) { return (source * a + below * (255 - a) + 127) / 255; }
+
 }  // namespace
 
 bool IsSupportedRop(DWORD rop) {
@@ -199,10 +202,10 @@ void AlphaBlit(BitmapObj& dst, int x, int y, int w, int h, const BitmapObj& src,
       Argb blended = 0;
       for (int shift = 0; shift < 24; shift += 8) {
         unsigned sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-        blended |= Argb((sc * a + dc * (255 - a) + 127) / 255) << shift;
+        blended |= Argb(Blend(sc, dc, a)) << shift;
       }
       const unsigned da = AlphaOf(d);
-      out[std::size_t(j)] = blended | Argb(a + (da * (255 - a) + 127) / 255) << 24;
+      out[std::size_t(j)] = blended | Argb(a + Blend(0, da, a)) << 24;
     }
     if (!any) continue;
     FromArgbRow(dst, out.data(), n);
@@ -247,7 +250,7 @@ void DrawIconOn8(BitmapObj& dst, int x, int y, const BitmapObj& color, const Bit
           blended = 0;
           for (int c = 0; c < 3; ++c) {
             const unsigned dc = (d >> (8 * c)) & 0xFF;
-            blended |= Argb((s[c] * a + dc * (255 - a) + 127) / 255) << (8 * c);
+            blended |= Argb(Blend(s[c], dc, a)) << (8 * c);
           }
         }
         out[x + j] = match(blended);
