@@ -257,8 +257,9 @@ void Tmain_frm::ConvertIcoToBmp() {
       Image2->Model().SetHeight(icon.Height());
     });
     // The question and the creation look at the same path; a folder there is no file to replace.
+    // Most names are new: the question is asked only when the name turns out to be taken.
     const std::string target = IcoToBmpTarget(path_lab->text(), path);
-    if (MayWrite(page, target)) Image2->Picture().WriteToFile(target);
+    if (!Image2->Picture().WriteToNewFile(target) && MayWrite(page, target)) Image2->Picture().WriteToFile(target);
     FileDone(page, [this] {
       FlatGauge1->SetProgress(500);
       services_.message.Show(this, Text("完成转换!"));
@@ -277,10 +278,13 @@ void Tmain_frm::ConvertBmpToIco() {
       Image3->Picture().AssignGraphic(&icon);
       // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
       const std::string target = BmpToIcoTarget(path_edt->text(), path);
-      if (MayWrite(page, target)) {
-        Image3->Picture().AsIcon().WriteToFile(target);
-      } else {
-        ++bmp_unwritten_;
+      imaging::TIcon& made = Image3->Picture().AsIcon();
+      if (!made.WriteToNewFile(target)) {
+        if (MayWrite(page, target)) {
+          made.WriteToFile(target);
+        } else {
+          ++bmp_unwritten_;
+        }
       }
     } else {
       bmp_skipped_.emplace_back(fs::FileNamePart(path));

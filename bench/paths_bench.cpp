@@ -3,13 +3,15 @@
 // generated, varied inputs through the program's own path and through a loop that only reads the
 // bytes it must and writes files of the output's size, each into a fresh folder. The time shown
 // is the program's path; `ratio` is its time over the floor's.
-//   ICO to BMP: fill the template, read the icon, draw it, ask whether the output exists, write it.
-//   BMP to ICO: count, make the first icon, write it; the files after it opened and scaled ahead,
-//   as the page does.
+//   ICO to BMP: fill the template, read the icon, draw it, write it where its name is new (the page
+//   asks about a taken name only when the write finds it taken).
+//   BMP to ICO: count, make the first icon, write it the same way; the files after it opened and
+//   scaled ahead, as the page does.
 //   Library: count, make and write every icon (page 2 saving each one).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -79,8 +81,8 @@ void BM_IcoToBmp(benchmark::State& state) {
       [&](const std::string& out) {
         for (const std::string& path : inputs) {
           imaging::DrawIcoFileOnTemplate(image.EditCanvas(), path, {});
-          const std::string target = out + Name(path, ".BMP");
-          if (!fs::FileExists(target)) image.Picture().WriteToFile(target);
+          // As the page does: a name already taken would be asked about; here all are new.
+          if (!image.Picture().WriteToNewFile(out + Name(path, ".BMP"))) std::abort();
         }
         imaging::ReleaseIdleBitmapContexts();
       },
@@ -105,7 +107,7 @@ void BM_BmpToIco(benchmark::State& state) {
         for (const std::string& path : inputs) {
           if (imaging::TIcon icon; imaging::AdoptFirstIcon(*ahead.Take(path), icon)) {
             picture.AssignGraphic(&icon);
-            picture.AsIcon().WriteToFile(out + Name(path, ".ico"));
+            if (!picture.AsIcon().WriteToNewFile(out + Name(path, ".ico"))) std::abort();
           }
         }
       },

@@ -21,15 +21,10 @@ std::optional<std::string> UnreadableReason(const std::string& path) {
   return std::string(std::strerror(err));
 }
 
-std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) {
-    // A link counts as what it names; one that names nothing is still something in the way.
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return std::string("is a folder");
-    if (!overwrite) return std::string("already exists (--overwrite replaces it)");
-  }
-  switch (const int err = fs::WriteFileSafely(path, bytes)) {
+namespace {
+
+std::optional<std::string> WriteFailure(int err) {
+  switch (err) {
     case 0:
       return std::nullopt;
     case EWOULDBLOCK:
@@ -41,6 +36,23 @@ std::optional<std::string> WriteOutput(const std::string& path, std::span<const 
     default:
       return std::string(std::strerror(err));
   }
+}
+
+}  // namespace
+
+std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite) {
+  // Most outputs are new names: writing one as new both asks whether the name is taken and takes it.
+  if (!overwrite) {
+    if (const int err = fs::WriteNewFileSafely(path, bytes); err != EEXIST) return WriteFailure(err);
+  }
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    // A link counts as what it names; one that names nothing is still something in the way.
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) return std::string("is a folder");
+    if (!overwrite) return std::string("already exists (--overwrite replaces it)");
+  }
+  return WriteFailure(fs::WriteFileSafely(path, bytes));
 }
 
 std::string JoinPath(const std::string& folder, std::string_view name) {

@@ -7,8 +7,10 @@
 
 namespace imaging {
 
-void SaveToFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  switch (const int err = fs::WriteFileSafely(path, bytes)) {
+namespace {
+
+void RaiseFor(int err, const std::string& path) {
+  switch (err) {
     case 0:
       return;
     case ENOSPC:
@@ -17,9 +19,21 @@ void SaveToFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     case EIO:
       throw EWriteError(text::kStreamWrite);
     default:
-      (void)err;
       throw EFCreateError(text::kCannotCreate + path);
   }
+}
+
+}  // namespace
+
+void SaveToFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  RaiseFor(fs::WriteFileSafely(path, bytes), path);
+}
+
+bool SaveToNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const int err = fs::WriteNewFileSafely(path, bytes);
+  if (err == EEXIST) return false;
+  RaiseFor(err, path);
+  return true;
 }
 
 }  // namespace imaging

@@ -12,5 +12,7 @@ namespace imaging {
 // error) and EFCreateError "Cannot create file <path>" for any other refusal (no such folder, no
 // right to write, a folder of that name, a file locked by another program).
 void SaveToFile(const std::string& path, std::span<const std::uint8_t> bytes);
+// The same where nothing has the name yet; false, with nothing changed, when anything is there.
+bool SaveToNewFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace imaging

@@ -61,4 +61,10 @@ void TGraphic::WriteToFile(const std::string& path) {
   SaveToFile(path, encoded.Data());
 }
 
+bool TGraphic::WriteToNewFile(const std::string& path) {
+  TMemoryStream encoded;
+  WriteToStream(encoded);
+  return SaveToNewFile(path, encoded.Data());
+}
+
 }  // namespace imaging

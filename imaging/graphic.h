@@ -41,6 +41,8 @@ class TGraphic : public TPersistent {
   virtual void ReadFromFile(const std::string& path);
   // Encodes into memory first, so that a failed encoding never touches the file.
   virtual void WriteToFile(const std::string& path);
+  // The same where nothing has the name yet: false, with nothing written, when anything is there.
+  bool WriteToNewFile(const std::string& path);
   virtual void ReadFromStream(TStream& stream) = 0;
   virtual void WriteToStream(TStream& stream) = 0;
   virtual void ReadClipboardData(std::uint16_t format, std::uintptr_t data, gdi::HPALETTE palette) = 0;

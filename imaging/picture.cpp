@@ -63,6 +63,8 @@ void TPicture::WriteToFile(const std::string& path) {
   if (graphic) graphic->WriteToFile(path);
 }
 
+bool TPicture::WriteToNewFile(const std::string& path) { return graphic && graphic->WriteToNewFile(path); }
+
 void TPicture::Changed(TPersistent&) {
   if (on_change) on_change(*this);
 }

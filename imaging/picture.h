@@ -33,6 +33,8 @@ class TPicture : public TPersistent {
   void ReadFormData(TStream& stream);
   // Nothing is created when no graphic is held.
   void WriteToFile(const std::string& path);
+  // Where nothing has the name yet; false when anything is there (or no graphic is held).
+  bool WriteToNewFile(const std::string& path);
 
   TGraphic* Graphic() const { return graphic.get(); }
   int Width() const { return graphic ? graphic->Width() : 0; }

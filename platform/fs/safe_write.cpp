@@ -79,25 +79,31 @@ int FillAndRename(int fd, const std::string& temporary, const std::string& targe
   return err;
 }
 
+// What writing a new name as an unnamed file came to.
+enum class Unnamed {
+  Written,
+  Taken,   // something has the name: nothing changed
+  Unable,  // unnamed files cannot be made or linked here: nothing changed
+  Failed,  // `err` tells why; nothing is left behind
+};
+
 // Writes a new name as an unnamed file in its folder and links it into place: one change to the
-// folder, and a crash part way leaves nothing behind. Returns false, with nothing changed, where
-// unnamed files cannot be made or linked here, or the name appeared meanwhile; the caller then
-// takes the named way.
-bool WriteUnnamed(const std::string& target, std::span<const std::uint8_t> data, int& err) {
+// folder, and a crash part way leaves nothing behind.
+Unnamed WriteUnnamed(const std::string& target, std::span<const std::uint8_t> data, int& err) {
   const std::string folder = FolderOf(target);
   int fd = -1;
   err = seam::CreateUnnamed(folder.empty() ? std::string(".") : folder, fd);
-  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) return false;
-  if (err != 0) return true;
+  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) return Unnamed::Unable;
+  if (err != 0) return Unnamed::Failed;
   const std::string temporary = seam::DescriptorPath(fd);
   err = seam::WriteAll(fd, temporary, data);
   bool linked = false;
   if (err == 0) {
     err = seam::Link(fd, target);
-    // EEXIST: another program made the name meanwhile; ENOENT: no /proc to link from.
+    // ENOENT: no /proc to link from.
     if (err == EEXIST || err == ENOENT) {
       seam::Close(fd, temporary);
-      return false;
+      return err == EEXIST ? Unnamed::Taken : Unnamed::Unable;
     }
     linked = err == 0;
   }
@@ -105,7 +111,7 @@ bool WriteUnnamed(const std::string& target, std::span<const std::uint8_t> data,
   if (err == 0) err = closed;
   // The name was new and is ours: taking it away again leaves the folder as it was.
   if (err != 0 && linked) ::unlink(target.c_str());
-  return true;
+  return err == 0 ? Unnamed::Written : Unnamed::Failed;
 }
 
 }  // namespace
@@ -120,8 +126,11 @@ int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data)
     if (target.back() == '/') return EISDIR;
 
     if (!exists && unnamed) {
-      if (int err = 0; WriteUnnamed(target, data, err)) return err;
-      continue;  // resolved again: the name may stand for a file now
+      int err = 0;
+      const Unnamed result = WriteUnnamed(target, data, err);
+      if (result == Unnamed::Written) return 0;
+      if (result == Unnamed::Failed) return err;
+      continue;  // the named way, resolved again: another program may have made the name meanwhile
     }
 
     Descriptor lock;
@@ -149,6 +158,25 @@ int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data)
     if (err != 0) ::unlink(temporary.c_str());
     return err;
   }
+}
+
+int WriteNewFileSafely(const std::string& path, std::span<const std::uint8_t> data) {
+  // Linking an unnamed file into place asks whether the name is free and takes it in one lookup.
+  if (!path.empty() && path.back() != '/') {
+    int err = 0;
+    switch (WriteUnnamed(path, data, err)) {
+      case Unnamed::Written:
+        return 0;
+      case Unnamed::Taken:
+        return EEXIST;
+      case Unnamed::Unable:
+      case Unnamed::Failed:
+        break;  // asked the long way, so that what is there, or the failure, is told as before
+    }
+  }
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return EEXIST;
+  return WriteFileSafely(path, data);
 }
 
 }  // namespace fs

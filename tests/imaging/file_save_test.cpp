@@ -27,10 +27,15 @@ const Bytes kNew(766, 0x42);
 
 enum class Raised { Nothing, Create, Write };
 
-// Saves kNew to `path` and tells what was raised; the error texts are checked on the way.
-Raised Save(const std::string& path) {
+// Saves kNew to `path` (`only_new`: where nothing has the name) and tells what was raised; the
+// error texts are checked on the way.
+Raised Save(const std::string& path, bool only_new = false) {
   try {
-    imaging::SaveToFile(path, kNew);
+    if (only_new) {
+      EXPECT_TRUE(imaging::SaveToNewFile(path, kNew));
+    } else {
+      imaging::SaveToFile(path, kNew);
+    }
     return Raised::Nothing;
   } catch (const imaging::EWriteError& e) {
     EXPECT_STREQ(e.what(), "Stream write error");
@@ -72,9 +77,12 @@ TEST(FileSaveTest, FailuresRaiseTheDesignErrorsAndLoseNothing) {
     EXPECT_EQ(ReadFile(existing), c.over_existing == Raised::Nothing ? kNew : kOld);
     EXPECT_EQ(Save(fresh), c.on_new_name);
     EXPECT_EQ(std::filesystem::exists(fresh), c.on_new_name == Raised::Nothing);
+    const std::string only_new = folder.string() + "//only new.bmp";
+    EXPECT_EQ(Save(only_new, true), c.on_new_name);
+    EXPECT_EQ(std::filesystem::exists(only_new), c.on_new_name == Raised::Nothing);
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}),
-              c.on_new_name == Raised::Nothing ? 2 : 1);
+              c.on_new_name == Raised::Nothing ? 3 : 1);
   }
 }
 
@@ -97,6 +105,19 @@ TEST(FileSaveTest, LockedMissingOrFolderTargetCannotBeCreated) {
   }
   ::close(other);
   EXPECT_EQ(ReadFile(held), kOld);
+}
+
+TEST(FileSaveTest, SavingToANewFileLeavesWhatHasTheNameAlone) {
+  TempDir dir;
+  const std::string existing = dir.File("old.bmp");
+  WriteFile(existing, kOld);
+  std::filesystem::create_directory(dir.File("folder.bmp"));
+  for (const std::string& path : {existing, dir.File("folder.bmp")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(imaging::SaveToNewFile(path, kNew));
+  }
+  EXPECT_EQ(ReadFile(existing), kOld);
+  EXPECT_THROW(imaging::SaveToNewFile(dir.File("no such folder/x.bmp"), kNew), imaging::EFCreateError);
 }
 
 TEST(FileSaveTest, IconSavedOnAFullDiskKeepsTheOldIcon) {

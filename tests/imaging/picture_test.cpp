@@ -114,6 +114,16 @@ TEST(PictureTest, WriteToFileWritesTheGraphicOrNothing) {
   Read(picture.AsIcon(), file);
   picture.WriteToFile(path);
   EXPECT_EQ(ReadFile(path), file);
+
+  // Only to a name nothing has yet.
+  const std::string fresh = dir.File("fresh.ico");
+  EXPECT_FALSE(TPicture().WriteToNewFile(fresh));
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_TRUE(picture.WriteToNewFile(fresh));
+  EXPECT_EQ(ReadFile(fresh), file);
+  Read(picture.AsIcon(), IcoBytes({SolidEntry(32, 3)}));
+  EXPECT_FALSE(picture.WriteToNewFile(fresh));
+  EXPECT_EQ(ReadFile(fresh), file);
 }
 
 TEST(PictureTest, CopyFromTakesPicturesGraphicsAndNone) {

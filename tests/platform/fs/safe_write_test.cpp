@@ -269,6 +269,63 @@ TEST_F(SafeWriteTest, WhatIsNotAFileIsRefusedUntouched) {
   }
 }
 
+TEST_F(SafeWriteTest, NewFileIsWrittenOnlyWhereNothingHasTheName) {
+  stdfs::create_directory(dir_ / "folder");
+  Put(PathOf("file.bmp"), "the user's");
+  stdfs::create_symlink("file.bmp", dir_ / "link.bmp");
+  stdfs::create_symlink("missing.bmp", dir_ / "dangling.bmp");
+  ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  const auto write_new = [](const std::string& path, const std::string& content) {
+    return fs::WriteNewFileSafely(path, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+  };
+  for (const char* name : {"folder", "file.bmp", "link.bmp", "dangling.bmp", "fifo"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> before = Names();
+    EXPECT_EQ(write_new(PathOf(name), "new"), EEXIST);
+    EXPECT_EQ(Names(), before);
+  }
+  EXPECT_EQ(Content(PathOf("file.bmp")), "the user's");
+  EXPECT_FALSE(stdfs::exists(dir_ / "missing.bmp"));
+
+  std::vector<Step> steps;
+  {
+    fs::testing::Watch watch([&](Step step, const std::string&) { steps.push_back(step); });
+    EXPECT_EQ(write_new(PathOf("new.bmp"), "fresh"), 0);
+  }
+  EXPECT_EQ(Content(PathOf("new.bmp")), "fresh");
+  EXPECT_EQ(steps, (std::vector<Step>{Step::CreateUnnamed, Step::Write, Step::Link, Step::Close}));
+
+  // Where unnamed files cannot be had, the named way still leaves a taken name alone.
+  struct NoUnnamed {
+    Step step;
+    int err;
+    const char* name;
+  };
+  for (const NoUnnamed& c : {NoUnnamed{Step::CreateUnnamed, EOPNOTSUPP, "no-unnamed.bmp"},
+                             NoUnnamed{Step::Link, ENOENT, "no-proc.bmp"}}) {
+    SCOPED_TRACE(c.name);
+    fs::testing::Fault fault(c.step, c.err);
+    EXPECT_EQ(write_new(PathOf("file.bmp"), "new"), EEXIST);
+    EXPECT_EQ(write_new(PathOf(c.name), "named"), 0);
+    EXPECT_EQ(Content(PathOf(c.name)), "named");
+  }
+  EXPECT_EQ(Content(PathOf("file.bmp")), "the user's");
+
+  // A failure leaves no file, and neither does a name another program takes meanwhile.
+  {
+    fs::testing::Fault full(Step::Write, ENOSPC, 2);
+    EXPECT_EQ(write_new(PathOf("full.bmp"), "never"), ENOSPC);
+  }
+  EXPECT_FALSE(stdfs::exists(dir_ / "full.bmp"));
+  fs::testing::Watch raced([&](Step step, const std::string&) {
+    if (step == Step::Link) Put(PathOf("raced.bmp"), "theirs");
+  });
+  EXPECT_EQ(write_new(PathOf("raced.bmp"), "ours"), EEXIST);
+  EXPECT_EQ(Content(PathOf("raced.bmp")), "theirs");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"dangling.bmp", "fifo", "file.bmp", "folder", "link.bmp",
+                                               "new.bmp", "no-proc.bmp", "no-unnamed.bmp", "raced.bmp"}));
+}
+
 // Runs `check` as an ordinary user: root may write anywhere, so a root test drops to nobody in a
 // child process. Returns false when that is impossible.
 template <typename Check>
