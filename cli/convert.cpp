@@ -63,19 +63,19 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
     const std::string target = JoinPath(*folder, fs::ChangeFileExt(fs::FileNamePart(path), extension));
     std::optional<std::string> failure;
     std::string failed = path;
-    if (const auto reason = UnreadableReason(path)) {
-      failure = reason;
-    } else {
-      try {
-        imaging::TMemoryStream bytes;
-        failure = convert(path, bytes);
-        if (!failure) {
-          failed = target;
-          failure = WriteOutput(target, bytes.Data(), overwrite);
-        }
-      } catch (const imaging::Exception& e) {
-        failure = e.what();
+    try {
+      imaging::TMemoryStream bytes;
+      failure = convert(path, bytes);
+      if (!failure) {
+        failed = target;
+        failure = WriteOutput(target, bytes.Data(), overwrite);
       }
+    } catch (const imaging::Exception& e) {
+      failure = e.what();
+    }
+    // Why an input could not be read is asked only once it failed: most open at the first try.
+    if (failure && failed == path) {
+      if (auto reason = UnreadableReason(path)) failure = std::move(reason);
     }
     if (failure) {
       progress.Clear();

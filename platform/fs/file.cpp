@@ -21,8 +21,8 @@ int OpenNonBlocking(const std::string& path, int flags, int& err) {
     err = errno;
     return -1;
   }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+  // The status flags are the ones just asked for, so they need not be read back first.
+  if (::fcntl(fd, F_SETFL, flags) < 0) {
     err = errno;
     ::close(fd);
     return -1;
@@ -73,6 +73,8 @@ std::size_t File::Read(std::span<std::uint8_t> out) {
     if (got <= 0) break;
     done += static_cast<std::size_t>(got);
     position_ += got;
+    // Short at the size seen at open: the end, which one more call would only confirm.
+    if (done < out.size() && size_at_open_ > 0 && position_ >= size_at_open_) break;
   }
   return done;
 }
