@@ -35,9 +35,13 @@ inline std::uint32_t LoadLE32(ByteSpan bytes, std::size_t at) {
 
 inline std::int32_t LoadLEI32(ByteSpan bytes, std::size_t at) { return static_cast<std::int32_t>(LoadLE32(bytes, at)); }
 
-// Eight bytes from `p` on, the first lowest, for loops over pixels whose bounds the caller has
+// Four or eight bytes from `p` on, the first lowest, for loops over pixels whose bounds the caller has
 // checked; spelled out, so that it is one load (and StoreLE64 one store) where that is the
 // machine's order.
+inline std::uint32_t LoadLE32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
 inline std::uint64_t LoadLE64(const std::uint8_t* p) {
   return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8 | std::uint64_t(p[2]) << 16 | std::uint64_t(p[3]) << 24 |
          std::uint64_t(p[4]) << 32 | std::uint64_t(p[5]) << 40 | std::uint64_t(p[6]) << 48 | std::uint64_t(p[7]) << 56;

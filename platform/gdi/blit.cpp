@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/gdi/colors.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/pixel_format.h"
@@ -222,9 +223,6 @@ void DrawIconOn8(BitmapObj& dst, int x, int y, const BitmapObj& color, const Bit
   const int row0 = std::max(0, -y), row1 = std::min(color.height, dst.height - y);
   if (col0 >= col1 || row0 >= row1) return;
   const ColorMatcher& matcher = dst.Matcher();
-  // The table's colours at hand; an index past its end stands for black.
-  std::array<Argb, 256> colour_of{};
-  for (std::size_t i = 0; i < std::min<std::size_t>(dst.table.size(), 256); ++i) colour_of[i] = ArgbOf(ColorOf(dst.table[i]));
   // Neighbours are often the same colour; the answer for the last one is kept.
   Argb last_in = 0xFFFFFFFFu;  // no colour has alpha bits here
   BYTE last_out = 0;
@@ -235,33 +233,37 @@ void DrawIconOn8(BitmapObj& dst, int x, int y, const BitmapObj& color, const Bit
     }
     return last_out;
   };
-  const BYTE black = BYTE(matcher.Match(0)), white = BYTE(matcher.Match(0x00FFFFFFu));
-  for (int i = row0; i < row1; ++i) {
-    const BYTE* src = color.row(i);
-    BYTE* out = dst.row(y + i);
-    if (alpha) {
+  if (alpha) {
+    // The table's colours at hand, for blending over; an index past its end stands for black.
+    std::array<Argb, 256> colour_of{};
+    for (std::size_t i = 0; i < std::min<std::size_t>(dst.table.size(), 256); ++i)
+      colour_of[i] = ArgbOf(ColorOf(dst.table[i]));
+    for (int i = row0; i < row1; ++i) {
+      const BYTE* src = color.row(i);
+      BYTE* out = dst.row(y + i);
       for (int j = col0; j < col1; ++j) {
-        const BYTE* s = src + 4 * j;
-        const unsigned a = s[3];
+        const Argb s = platform::LoadLE32(src + 4 * j);
+        const unsigned a = s >> 24;
         if (a == 0) continue;  // left as it is below
-        Argb blended = Argb(s[0]) | Argb(s[1]) << 8 | Argb(s[2]) << 16;  // what full alpha gives
+        Argb blended = s & 0x00FFFFFFu;  // what full alpha gives
         if (a != 255) {
           const Argb d = colour_of[out[x + j]];
           blended = 0;
-          for (int c = 0; c < 3; ++c) {
-            const unsigned dc = (d >> (8 * c)) & 0xFF;
-            blended |= Argb(Blend(s[c], dc, a)) << (8 * c);
-          }
+          for (int c = 0; c < 3; ++c) blended |= Argb(Blend((s >> (8 * c)) & 0xFF, (d >> (8 * c)) & 0xFF, a)) << (8 * c);
         }
         out[x + j] = match(blended);
       }
-    } else {
-      const BYTE* m = mask.row(i);
-      for (int j = col0; j < col1; ++j) {
-        const bool set = (m[j >> 3] >> (7 - (j & 7))) & 1;
-        const Argb rgb = Argb(src[4 * j]) | Argb(src[4 * j + 1]) << 8 | Argb(src[4 * j + 2]) << 16;
-        out[x + j] = BYTE((out[x + j] & (set ? white : black)) ^ match(rgb));
-      }
+    }
+    return;
+  }
+  const BYTE black = BYTE(matcher.Match(0)), white = BYTE(matcher.Match(0x00FFFFFFu));
+  for (int i = row0; i < row1; ++i) {
+    const BYTE* src = color.row(i);
+    const BYTE* m = mask.row(i);
+    BYTE* out = dst.row(y + i);
+    for (int j = col0; j < col1; ++j) {
+      const BYTE keep = (m[j >> 3] << (j & 7)) & 0x80 ? white : black;
+      out[x + j] = BYTE((out[x + j] & keep) ^ match(platform::LoadLE32(src + 4 * j) & 0x00FFFFFFu));
     }
   }
 }

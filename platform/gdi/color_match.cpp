@@ -68,10 +68,58 @@ std::uint32_t ColorMatcher::CellFrom(const int (&low)[3], int side, const std::u
   return std::uint32_t(start) << kCountBits | std::uint32_t(found);
 }
 
+std::uint32_t ColorMatcher::MatchFurther(std::uint32_t key) const {
+  if (celled_) {
+    if (cells_.empty()) cells_.assign(std::size_t{1} << (3 * kCellBits), kUnmade);
+    std::uint32_t cell = cells_[CellIndex(key)];
+    if (cell == kUnmade) cell = MakeCell(key);
+    if (cell & kSingle) return cell & ~kSingle;
+    // The others, where entries meet, are split into sub-cells, most of which have one too.
+    std::uint32_t& sub = sub_cells_[std::size_t(cell) << (3 * kSubBits) | SubIndex(key)];
+    if (sub == kUnmade) sub = MakeSubCell(key, cell);
+    return sub & kSingle ? sub & ~kSingle : Nearest(key, sub);
+  }
+  if (memo_.empty()) memo_.resize(std::size_t{1} << kMemoBits);  // a table matched once needs none
+  Slot& slot = memo_[(key * 0x9E3779B1u) >> (32 - kMemoBits)];
+  if (slot.key != key) slot = {key, Search(key)};
+  return slot.index;
+}
+
+namespace {
+
+// The lowest colour of the cube of side `side` around `rgb`, by channel.
+template <int side>
+void CubeLow(std::uint32_t rgb, int (&low)[3]) {
+  for (int k = 0; k < 3; ++k) low[k] = int(rgb >> (16 - 8 * k) & 0xFFu) & -side;
+}
+
+}  // namespace
+
+std::uint32_t ColorMatcher::WithinRun(const int (&low)[3], int side, std::uint32_t run) const {
+  const std::size_t start = run >> kCountBits, count = run & ((1u << kCountBits) - 1);
+  if (candidates_.size() + count >= kMostCandidates) return run;
+  // The run is copied out first: making the new run may move the candidates.
+  std::uint32_t from[kLongestCelled];
+  std::copy_n(candidates_.begin() + std::ptrdiff_t(start), count, from);
+  return CellFrom(low, side, from, count);
+}
+
 std::uint32_t ColorMatcher::MakeCell(std::uint32_t rgb) const {
-  constexpr int kSide = 1 << (8 - kCellBits);
-  const int low[3] = {int(rgb >> 16 & 0xFFu) & -kSide, int(rgb >> 8 & 0xFFu) & -kSide, int(rgb & 0xFFu) & -kSide};
-  std::uint32_t cell = CellFrom(low, kSide, packed_.data(), packed_.size());
+  // A cell's candidates are among its coarse cell's: made from those, a cell looks at a few
+  // entries, not the whole table.
+  if (coarse_.empty()) coarse_.assign(std::size_t{1} << (3 * kCoarseBits), kUnmade);
+  std::uint32_t& coarse = coarse_[Levels<0, kCoarseBits>(rgb)];
+  if (coarse == kUnmade) {
+    int low[3];
+    CubeLow<1 << (8 - kCoarseBits)>(rgb, low);
+    coarse = CellFrom(low, 1 << (8 - kCoarseBits), packed_.data(), packed_.size());
+  }
+  std::uint32_t cell = coarse;
+  if (!(cell & kSingle)) {
+    int low[3];
+    CubeLow<1 << (8 - kCellBits)>(rgb, low);
+    cell = WithinRun(low, 1 << (8 - kCellBits), coarse);
+  }
   if (!(cell & kSingle)) {
     cell_runs_.push_back(cell);
     cell = std::uint32_t(cell_runs_.size() - 1);
@@ -82,15 +130,9 @@ std::uint32_t ColorMatcher::MakeCell(std::uint32_t rgb) const {
 }
 
 std::uint32_t ColorMatcher::MakeSubCell(std::uint32_t rgb, std::uint32_t cell) const {
-  constexpr int kSide = 1 << (8 - kCellBits - kSubBits);
-  const int low[3] = {int(rgb >> 16 & 0xFFu) & -kSide, int(rgb >> 8 & 0xFFu) & -kSide, int(rgb & 0xFFu) & -kSide};
-  const std::uint32_t run = cell_runs_[cell];
-  const std::size_t start = run >> kCountBits, count = run & ((1u << kCountBits) - 1);
-  if (candidates_.size() + count >= kMostCandidates) return run;
-  // The run is copied out first: making the sub-cell's run may move the candidates.
-  std::uint32_t from[kLongestCelled];
-  std::copy_n(candidates_.begin() + std::ptrdiff_t(start), count, from);
-  return CellFrom(low, kSide, from, count);
+  int low[3];
+  CubeLow<1 << (8 - kCellBits - kSubBits)>(rgb, low);
+  return WithinRun(low, 1 << (8 - kCellBits - kSubBits), cell_runs_[cell]);
 }
 
 std::uint32_t ColorMatcher::Search(std::uint32_t rgb) const {

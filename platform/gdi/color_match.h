@@ -21,21 +21,18 @@ class ColorMatcher {
   // equals, 0 for an empty table. Only red, green and blue of `rgb` (0x00RRGGBB) count.
   std::uint32_t Match(std::uint32_t rgb) const {
     const std::uint32_t key = rgb & 0x00FFFFFFu;
-    if (celled_) {
-      if (cells_.empty()) cells_.assign(std::size_t{1} << (3 * kCellBits), kUnmade);
-      std::uint32_t cell = cells_[CellIndex(key)];
-      if (cell == kUnmade) cell = MakeCell(key);
-      // Most cells of a table with few distinct colours have one entry nearest to all of them.
-      if (cell & kSingle) return cell & ~kSingle;
-      // The others, where entries meet, are split into sub-cells, most of which have one too.
-      std::uint32_t& sub = sub_cells_[std::size_t(cell) << (3 * kSubBits) | SubIndex(key)];
-      if (sub == kUnmade) sub = MakeSubCell(key, cell);
-      return sub & kSingle ? sub & ~kSingle : Nearest(key, sub);
+    // Most cells of a table with few distinct colours, and most sub-cells of the others, have one
+    // entry nearest to all their colours.
+    if (celled_ && !cells_.empty()) {
+      const std::uint32_t cell = cells_[CellIndex(key)];
+      if (!(cell & kSingle)) {
+        const std::uint32_t sub = sub_cells_[std::size_t(cell) << (3 * kSubBits) | SubIndex(key)];
+        if ((sub & kSingle) && sub != kUnmade) return sub & ~kSingle;
+      } else if (cell != kUnmade) {
+        return cell & ~kSingle;
+      }
     }
-    if (memo_.empty()) memo_.resize(std::size_t{1} << kMemoBits);  // a table matched once needs none
-    Slot& slot = memo_[(key * 0x9E3779B1u) >> (32 - kMemoBits)];
-    if (slot.key != key) slot = {key, Search(key)};
-    return slot.index;
+    return MatchFurther(key);
   }
   bool SameTable(std::span<const RGBQUAD> table) const;
 
@@ -49,33 +46,45 @@ class ColorMatcher {
     int r, g, b;
     std::uint32_t index;
   };
+  // Match past a made cell of one entry: making cells, sub-cells, the memo of a table without them.
+  std::uint32_t MatchFurther(std::uint32_t key) const;
   // A scan of the distinct colours, for tables that have no cells.
   std::uint32_t Search(std::uint32_t rgb) const;
   // A table of this many distinct colours or fewer is scanned whole, and so is one of more
   // entries than a candidate's byte can name.
   static constexpr std::size_t kShortTable = 8;
   static constexpr std::size_t kLongestCelled = 256;
-  // Cells of 16 x 16 x 16 colours. Each holds the entries that can be nearest to some colour of
-  // the cell (any other entry is farther than one of these from every colour of the cell), made
-  // on first need: kSingle and the table index when one entry is nearest to all of them, else
-  // the number of its block of sub-cells. A sub-cell (4 x 4 x 4 colours) is made the same way
-  // from its cell's candidates, which hold every entry that can be nearest inside it: kSingle and
-  // the index, or where its run of candidates starts and (in the low kCountBits) its length.
-  static constexpr int kCellBits = 4;
+  // Cells of 8 x 8 x 8 colours. Each holds the entries that can be nearest to some colour of the
+  // cell (any other entry is farther than one of these from every colour of the cell), made on
+  // first need from those of its coarse cell (16 x 16 x 16 colours, made the same way from the
+  // whole table): kSingle and the table index when one entry is nearest to all of them, else the
+  // number of its block of sub-cells. A sub-cell (2 x 2 x 2 colours) is made the same way from its
+  // cell's candidates, which hold every entry that can be nearest inside it: kSingle and the
+  // index, or where its run of candidates starts and (in the low kCountBits) its length. At most
+  // 128 KB of cells, 16 KB of coarse cells and 8 MB of sub-cells, whatever is matched.
+  static constexpr int kCoarseBits = 4;
+  static constexpr int kCellBits = 5;
   static constexpr int kSubBits = 2;  // of a channel, below a cell's
   static constexpr std::uint32_t kUnmade = 0xFFFFFFFFu;
   static constexpr std::uint32_t kSingle = 0x80000000u;
   static constexpr int kCountBits = 9;  // up to 256 candidates
-  // Runs start below this; a sub-cell that would pass it keeps its cell's run (no memory without bound).
+  // Runs start below this; a cell or sub-cell that would pass it keeps the run it is made from (no
+  // memory without bound).
   static constexpr std::size_t kMostCandidates = std::size_t{1} << (31 - kCountBits);
-  static std::size_t CellIndex(std::uint32_t rgb) {
-    return (rgb >> 12 & 0xF00u) | (rgb >> 8 & 0xF0u) | (rgb >> 4 & 0xFu);
+  // The top `bits` of each channel below the top `above`, red highest.
+  template <int above, int bits>
+  static std::size_t Levels(std::uint32_t rgb) {
+    constexpr int low = 8 - above - bits;
+    constexpr std::uint32_t m = (1u << bits) - 1;
+    return std::size_t((rgb >> (16 + low) & m) << (2 * bits) | (rgb >> (8 + low) & m) << bits | (rgb >> low & m));
   }
-  static std::size_t SubIndex(std::uint32_t rgb) {
-    return (rgb >> 14 & 0x30u) | (rgb >> 8 & 0xCu) | (rgb >> 2 & 0x3u);
-  }
+  static std::size_t CellIndex(std::uint32_t rgb) { return Levels<0, kCellBits>(rgb); }
+  static std::size_t SubIndex(std::uint32_t rgb) { return Levels<kCellBits, kSubBits>(rgb); }
   std::uint32_t MakeCell(std::uint32_t rgb) const;
   std::uint32_t MakeSubCell(std::uint32_t rgb, std::uint32_t cell) const;
+  // The entries of a run (as a coarse cell's or a cell's) that can be nearest inside the cube of
+  // side `side` from `low`, as CellFrom gives them; the run itself where candidates_ is full.
+  std::uint32_t WithinRun(const int (&low)[3], int side, std::uint32_t run) const;
   // The entries of `from` (packed as in candidates_) that can be nearest to a colour of the cube
   // of side `side` from `low`: a cell's value, its run appended to candidates_ when it has several.
   std::uint32_t CellFrom(const int (&low)[3], int side, const std::uint32_t* from, std::size_t count) const;
@@ -87,6 +96,7 @@ class ColorMatcher {
   std::vector<Candidate> distinct_;
   bool celled_ = false;
   mutable std::vector<Slot> memo_;
+  mutable std::vector<std::uint32_t> coarse_;  // kSingle and the index, or a run
   mutable std::vector<std::uint32_t> cells_;
   mutable std::vector<std::uint32_t> sub_cells_;  // 64 a block, one block for each cell of several
   mutable std::vector<std::uint32_t> cell_runs_;  // of each block: its cell's run of candidates

@@ -68,10 +68,11 @@ TEST(ColorMatcherTest, TablesOfFewColoursAnswerAsTheScanDoes) {
   std::vector<RGBQUAD> nine;  // one past the tables that are scanned whole
   for (int i = 0; i < 9; ++i) nine.push_back(RGBQUAD{std::uint8_t(i * 31), std::uint8_t(255 - i * 17), std::uint8_t(i * 5), 0});
   tables.push_back(nine);
-  // Random colours, and the corners and edges of cells and of their sub-cells.
+  // Random colours, and the corners and edges of coarse cells, cells and sub-cells.
   std::vector<std::uint32_t> colors;
   for (int i = 0; i < 20000; ++i) colors.push_back(random() & 0xFFFFFF);
-  constexpr int kEdges[] = {0, 3, 4, 15, 16, 17, 103, 104, 111, 112, 127, 128, 135, 136, 239, 240, 251, 252, 255};
+  constexpr int kEdges[] = {0,   1,   2,   3,   4,   7,   8,   9,   15,  16,  17,  103, 104,
+                            111, 112, 119, 120, 127, 128, 135, 136, 239, 240, 251, 252, 254, 255};
   for (int r : kEdges)
     for (int g : kEdges)
       for (int b : kEdges) colors.push_back(std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b));
