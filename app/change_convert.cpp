@@ -3,13 +3,16 @@
 #include <QKeyEvent>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "app/change.h"
 #include "imaging/canvas.h"
 #include "imaging/conversion.h"
 #include "imaging/exception.h"
+#include "imaging/file_save.h"
 #include "imaging/icon.h"
+#include "imaging/ico_to_bmp_batch.h"
 #include "platform/extract/sources_ahead.h"
 #include "platform/fs/path.h"
 #include "desktop/widgets/style.h"
@@ -250,22 +253,36 @@ void Tmain_frm::StartRun(const ConversionPage& page, const std::function<void()>
 
 void Tmain_frm::ConvertIcoToBmp() {
   const ConversionPage page = IcoToBmpPage();
-  for (std::size_t n = ico_queue.size(); n > 0; --n) {
-    const std::string path = ico_queue.front();
-    imaging::DrawIcoFileOnTemplate(Image2->Model().EditCanvas(), path, [this](imaging::TIcon& icon) {
-      Image2->Model().SetWidth(icon.Width());
-      Image2->Model().SetHeight(icon.Height());
-    });
+  // Each bitmap goes to the disk while the next file is read and drawn aside; that file is shown
+  // only once the last one is settled (written, asked about, counted).
+  imaging::IcoToBmpBatch batch(Image2->Model(), ico_queue.size());
+  // Settles the queue's front; true when its name was taken (a question may have let time pass).
+  const auto settle = [&] {
+    const std::string target = *batch.Writing();
+    const int err = batch.Settle();
     // The question and the creation look at the same path; a folder there is no file to replace.
-    // Most names are new: the question is asked only when the name turns out to be taken.
-    const std::string target = IcoToBmpTarget(path_lab->text(), path);
-    if (!Image2->Picture().WriteToNewFile(target) && MayWrite(page, target)) Image2->Picture().WriteToFile(target);
+    if (err == EEXIST) {
+      if (MayWrite(page, target)) Image2->Picture().WriteToFile(target);
+    } else {
+      imaging::RaiseSaveFailure(err, target);
+    }
     FileDone(page, [this] {
       FlatGauge1->SetProgress(500);
       services_.message.Show(this, Text("完成转换!"));
       SetCompletionHint(IcoToBmpPage());
     });
+    return err == EEXIST;
+  };
+  for (std::size_t n = ico_queue.size(); n > 0; --n) {
+    const std::string path = ico_queue[batch.Writing() ? 1 : 0];
+    batch.Read(path, IcoToBmpTarget(path_lab->text(), path));
+    const bool again = batch.Writing() && settle();
+    batch.Show(again, [this](imaging::TIcon& icon) {
+      Image2->Model().SetWidth(icon.Width());
+      Image2->Model().SetHeight(icon.Height());
+    });
   }
+  if (batch.Writing()) settle();
 }
 
 void Tmain_frm::ConvertBmpToIco() {

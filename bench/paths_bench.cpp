@@ -4,7 +4,8 @@
 // bytes it must and writes files of the output's size, each into a fresh folder. The time shown
 // is the program's path; `ratio` is its time over the floor's.
 //   ICO to BMP: fill the template, read the icon, draw it, write it where its name is new (the page
-//   asks about a taken name only when the write finds it taken).
+//   asks about a taken name only when the write finds it taken); each file read and drawn aside
+//   while the last one is written on another thread, as the page does (IcoToBmpBatch).
 //   BMP to ICO: count, make the first icon, write it the same way; the files after it opened and
 //   scaled ahead, as the page does.
 //   Library: count, make and write every icon (page 2 saving each one).
@@ -22,8 +23,10 @@
 #include "imaging/bitmap_canvas.h"
 #include "imaging/conversion.h"
 #include "imaging/icon.h"
+#include "imaging/ico_to_bmp_batch.h"
 #include "imaging/image.h"
 #include "imaging/picture.h"
+#include "imaging/stream.h"
 #include "platform/extract/extract.h"
 #include "platform/extract/sources_ahead.h"
 #include "platform/fs/path.h"
@@ -79,11 +82,15 @@ void BM_IcoToBmp(benchmark::State& state) {
   Compare(
       state, inputs.size(),
       [&](const std::string& out) {
+        // As the page does: each file read and drawn aside while the last one is written (all
+        // names are new here: a taken one would be asked about).
+        imaging::IcoToBmpBatch batch(image, inputs.size());
         for (const std::string& path : inputs) {
-          imaging::DrawIcoFileOnTemplate(image.EditCanvas(), path, {});
-          // As the page does: a name already taken would be asked about; here all are new.
-          if (!image.Picture().WriteToNewFile(out + Name(path, ".BMP"))) std::abort();
+          batch.Read(path, out + Name(path, ".BMP"));
+          if (batch.Writing() && batch.Settle() != 0) std::abort();
+          batch.Show(false, {});
         }
+        if (batch.Writing() && batch.Settle() != 0) std::abort();
         imaging::ReleaseIdleBitmapContexts();
       },
       [&](const std::string& out) {

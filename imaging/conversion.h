@@ -2,6 +2,7 @@
 // that both write the same bytes.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,26 @@ namespace imaging {
 // decoded and drawn. Fails as the icon reader does.
 void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path,
                            const std::function<void(TIcon&)>& on_read = {});
+
+// ICO to BMP in two steps, so that a batch reads the next file while the last one is written:
+// the .ico file at `path` read as DrawIcoFileOnTemplate reads it, with what it met kept for the
+// file's turn (the icon decoded, whether its header was read, the failure raised if any).
+class IcoFileRead {
+ public:
+  explicit IcoFileRead(const std::string& path);
+  // What DrawIcoFileOnTemplate does with the file: clears the canvas, lets `on_read` see the icon
+  // as it stood once its header was read (empty, of no size yet), then raises the read's failure
+  // or draws the icon.
+  void DrawOnTemplate(TCanvas& canvas, const std::function<void(TIcon&)>& on_read = {});
+  // Lets `on_read` see the icon as it stood once its header was read; nothing when it was not.
+  void ShowHeader(const std::function<void(TIcon&)>& on_read) const;
+  bool Failed() const { return failure_ != nullptr; }
+
+ private:
+  TIcon icon_;
+  bool header_read_ = false;
+  std::exception_ptr failure_;
+};
 
 // BMP to ICO: the first icon the extractor gives for `path`, adopted by `icon`; false, with `icon`
 // unchanged, when the file yields none.

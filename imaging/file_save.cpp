@@ -7,9 +7,7 @@
 
 namespace imaging {
 
-namespace {
-
-void RaiseFor(int err, const std::string& path) {
+void RaiseSaveFailure(int err, const std::string& path) {
   switch (err) {
     case 0:
       return;
@@ -23,16 +21,14 @@ void RaiseFor(int err, const std::string& path) {
   }
 }
 
-}  // namespace
-
 void SaveToFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-  RaiseFor(fs::WriteFileSafely(path, bytes), path);
+  RaiseSaveFailure(fs::WriteFileSafely(path, bytes), path);
 }
 
 bool SaveToNewFile(const std::string& path, std::span<const std::uint8_t> bytes) {
   const int err = fs::WriteNewFileSafely(path, bytes);
   if (err == EEXIST) return false;
-  RaiseFor(err, path);
+  RaiseSaveFailure(err, path);
   return true;
 }
 

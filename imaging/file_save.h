@@ -14,5 +14,7 @@ namespace imaging {
 void SaveToFile(const std::string& path, std::span<const std::uint8_t> bytes);
 // The same where nothing has the name yet; false, with nothing changed, when anything is there.
 bool SaveToNewFile(const std::string& path, std::span<const std::uint8_t> bytes);
+// Raises what SaveToFile raises for `err`, a result of platform/fs's safe writer (nothing for 0).
+void RaiseSaveFailure(int err, const std::string& path);
 
 }  // namespace imaging

@@ -1,0 +1,66 @@
+#include "platform/fs/new_file_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/fs/testing.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class NewFileWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "fs_new_file_writer_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { stdfs::remove_all(dir_); }
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  static std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+  static std::string Content(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  stdfs::path dir_;
+};
+
+TEST_F(NewFileWriterTest, EachResultIsTheWriteOfItsTurn) {
+  std::ofstream(PathOf("taken")) << "the user's";
+  // Small batches are written in turn, large ones on the writer's thread: both answer the same.
+  for (const std::size_t files : {std::size_t{3}, std::size_t{200}}) {
+    SCOPED_TRACE(files);
+    fs::NewFileWriter writer(files);
+    for (std::size_t i = 0; i < files; ++i) {
+      const std::string name = std::to_string(files) + "-" + std::to_string(i);
+      writer.Start(PathOf(name), Bytes(name));
+      EXPECT_EQ(writer.Finish(), 0);
+      EXPECT_EQ(Content(PathOf(name)), name);
+    }
+    writer.Start(PathOf("taken"), Bytes("new"));
+    EXPECT_EQ(writer.Finish(), EEXIST);
+    {
+      fs::testing::Fault full(fs::testing::Step::Write, ENOSPC, 1);
+      writer.Start(PathOf("full"), Bytes("never"));
+      EXPECT_EQ(writer.Finish(), ENOSPC);
+    }
+    EXPECT_FALSE(stdfs::exists(PathOf("full")));
+    // A write left unfinished is done before the writer goes.
+    writer.Start(PathOf("last" + std::to_string(files)), Bytes("last"));
+  }
+  EXPECT_EQ(Content(PathOf("taken")), "the user's");
+  EXPECT_EQ(Content(PathOf("last3")), "last");
+  EXPECT_EQ(Content(PathOf("last200")), "last");
+}
+
+}  // namespace
