@@ -246,6 +246,36 @@ TEST_F(ConvertTest, SameNameTwiceInOneBatchAsksAtTheSecond) {
                        [](int, int) { return kTemplateIndex[12]; });
 }
 
+TEST_F(ConvertTest, EachQuestionComesWithItsOwnFileShown) {
+  // Enough files for the bitmaps to be written while the next file is read and drawn aside; every
+  // tenth output is there already, and its question must come with that file's icon in the window.
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 80; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    inputs.push_back(Put(name + ".ico", SolidIco(std::uint8_t(i % 16))));
+    if (i % 10 == 3) imaging_test::WriteFile((Out() / (name + ".BMP")).string(), {'o', 'l', 'd'});
+  }
+  std::vector<int> shown;
+  services.confirm.SetWhileOpen([&] {
+    imaging::TMemoryStream bytes;
+    window->Image2->Picture().Graphic()->WriteToStream(bytes);
+    const auto data = bytes.Data();
+    shown.push_back(std::find(kTemplateIndex.begin(), kTemplateIndex.end(), data[1078]) - kTemplateIndex.begin());
+  });
+  const ui::Answer ok = ui::Answer::Ok;
+  services.confirm.Script({ok, ok, ok, ok, ok, ok, ok, ok});
+  Pick(3, inputs);
+  Start(3);
+  services.confirm.SetWhileOpen({});
+  EXPECT_EQ(shown, (std::vector<int>{3, 13, 7, 1, 11, 5, 15, 9}));
+  for (int i = 0; i < 80; ++i) {
+    SCOPED_TRACE(i);
+    ExpectTemplatePixels(imaging_test::ReadFile((Out() / ("f" + std::to_string(i) + ".BMP")).string()),
+                         [i](int, int) { return kTemplateIndex[std::size_t(i % 16)]; });
+  }
+  EXPECT_TRUE(window->ico_queue.empty());
+}
+
 TEST_F(ConvertTest, EveryIcoIsOneSixteenColourImageOfTheBitmap) {
   // Colours the 16-colour table holds exactly, in bands and a diagonal.
   const auto color = [](int x, int y) -> gdi::COLORREF {
