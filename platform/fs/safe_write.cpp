@@ -116,8 +116,12 @@ Unnamed WriteUnnamed(const std::string& target, std::span<const std::uint8_t> da
 
 }  // namespace
 
-int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data) {
-  for (bool unnamed = true;; unnamed = false) {
+namespace {
+
+// The whole way: links followed, an existing file locked, flushed and replaced, a new name written
+// as an unnamed file (when `unnamed` and the file system can) or as a named one.
+int WriteResolved(const std::string& path, std::span<const std::uint8_t> data, bool unnamed) {
+  for (;; unnamed = false) {
     std::string target = path;
     bool exists = false;
     struct stat info {};
@@ -160,23 +164,32 @@ int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data)
   }
 }
 
-int WriteNewFileSafely(const std::string& path, std::span<const std::uint8_t> data) {
-  // Linking an unnamed file into place asks whether the name is free and takes it in one lookup.
+}  // namespace
+
+int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data) {
+  // Most names are new: linking an unnamed file into place asks whether the name is free and
+  // takes it in one lookup. A name found taken (a file, a link), or a failure, goes the whole way.
+  Unnamed first = Unnamed::Failed;
   if (!path.empty() && path.back() != '/') {
     int err = 0;
-    switch (WriteUnnamed(path, data, err)) {
-      case Unnamed::Written:
-        return 0;
-      case Unnamed::Taken:
-        return EEXIST;
-      case Unnamed::Unable:
-      case Unnamed::Failed:
-        break;  // asked the long way, so that what is there, or the failure, is told as before
-    }
+    first = WriteUnnamed(path, data, err);
+    if (first == Unnamed::Written) return 0;
   }
+  return WriteResolved(path, data, first != Unnamed::Unable);
+}
+
+int WriteNewFileSafely(const std::string& path, std::span<const std::uint8_t> data) {
+  Unnamed first = Unnamed::Failed;
+  if (!path.empty() && path.back() != '/') {
+    int err = 0;
+    first = WriteUnnamed(path, data, err);
+    if (first == Unnamed::Written) return 0;
+    if (first == Unnamed::Taken) return EEXIST;
+  }
+  // Asked the long way, so that what is there, or the failure, is told as before.
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return EEXIST;
-  return WriteFileSafely(path, data);
+  return WriteResolved(path, data, first != Unnamed::Unable);
 }
 
 }  // namespace fs

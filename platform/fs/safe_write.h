@@ -18,7 +18,7 @@ namespace fs {
 int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data);
 
 // The same for a name that nothing has yet: EEXIST, with nothing changed, when anything is there
-// (a file, a folder, a link, even one that names nothing). Cheaper than asking first and then
+// (a file, a folder, a link, even one that names nothing): cheaper than asking first and then
 // writing, as the name is looked up once.
 int WriteNewFileSafely(const std::string& path, std::span<const std::uint8_t> data);
 

@@ -140,7 +140,11 @@ TEST_F(SafeWriteTest, ExistingFileIsFlushedReplacedWholeAndKeepsItsPermissions) 
   std::optional<int> reader_err;
   fs::testing::Watch watch([&](Step step, const std::string& temporary) {
     steps.push_back(step);
-    EXPECT_EQ(stdfs::path(temporary).parent_path(), dir_);
+    // The name is first tried as a new one, through an unnamed file; the replacement's own
+    // temporary file is in the target's folder.
+    if (steps.size() > 4) {
+      EXPECT_EQ(stdfs::path(temporary).parent_path(), dir_);
+    }
     if (step == Step::Rename) {
       // A reader meets the writer's lock while the file is replaced.
       int err = 0;
@@ -152,7 +156,8 @@ TEST_F(SafeWriteTest, ExistingFileIsFlushedReplacedWholeAndKeepsItsPermissions) 
   EXPECT_EQ(Content(path), "new");
   EXPECT_EQ(Permissions(path), 0640u);
   EXPECT_EQ(Names(), std::vector<std::string>{"old.ico"});
-  EXPECT_EQ(steps, (std::vector<Step>{Step::Create, Step::Write, Step::Fsync, Step::Close, Step::Rename}));
+  EXPECT_EQ(steps, (std::vector<Step>{Step::CreateUnnamed, Step::Write, Step::Link, Step::Close, Step::Create,
+                                      Step::Write, Step::Fsync, Step::Close, Step::Rename}));
   EXPECT_EQ(reader_err, EWOULDBLOCK);
 }
 
