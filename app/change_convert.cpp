@@ -275,9 +275,9 @@ void Tmain_frm::ConvertIcoToBmp() {
   };
   for (std::size_t n = ico_queue.size(); n > 0; --n) {
     const std::string path = ico_queue[batch.Writing() ? 1 : 0];
-    batch.Read(path, IcoToBmpTarget(path_lab->text(), path));
+    batch.Read(path);
     const bool again = batch.Writing() && settle();
-    batch.Show(again, [this](imaging::TIcon& icon) {
+    batch.Show(again, IcoToBmpTarget(path_lab->text(), path), [this](imaging::TIcon& icon) {
       Image2->Model().SetWidth(icon.Width());
       Image2->Model().SetHeight(icon.Height());
     });

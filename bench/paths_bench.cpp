@@ -86,9 +86,9 @@ void BM_IcoToBmp(benchmark::State& state) {
         // names are new here: a taken one would be asked about).
         imaging::IcoToBmpBatch batch(image, inputs.size());
         for (const std::string& path : inputs) {
-          batch.Read(path, out + Name(path, ".BMP"));
+          batch.Read(path);
           if (batch.Writing() && batch.Settle() != 0) std::abort();
-          batch.Show(false, {});
+          batch.Show(false, out + Name(path, ".BMP"), {});
         }
         if (batch.Writing() && batch.Settle() != 0) std::abort();
         imaging::ReleaseIdleBitmapContexts();

@@ -28,9 +28,8 @@ IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::size_t files) : shown_(shown), 
   use_copies_ = true;
 }
 
-void IcoToBmpBatch::Read(const std::string& path, std::string target) {
+void IcoToBmpBatch::Read(const std::string& path) {
   path_ = path;
-  target_ = std::move(target);
   drawn_ = false;
   read_.emplace(path_);
   if (!use_copies_ || read_->Failed()) return;
@@ -49,7 +48,7 @@ int IcoToBmpBatch::Settle() {
   return writer_.Finish();
 }
 
-void IcoToBmpBatch::Show(bool again, const std::function<void(TIcon&)>& on_read) {
+void IcoToBmpBatch::Show(bool again, const std::string& target, const std::function<void(TIcon&)>& on_read) {
   if (again || !drawn_) {
     // The way a single file goes.
     if (again || read_->Failed()) read_.emplace(path_);
@@ -61,8 +60,8 @@ void IcoToBmpBatch::Show(bool again, const std::function<void(TIcon&)>& on_read)
     next_ ^= 1;
   }
   drawn_ = false;
-  writer_.Start(target_, std::move(encoded_));
-  writing_ = target_;
+  writer_.Start(target, std::move(encoded_));
+  writing_ = target;
 }
 
 }  // namespace imaging

@@ -23,19 +23,19 @@ class IcoToBmpBatch {
   // `shown`: the image holding the template a window shows; `files`: how many the batch converts.
   IcoToBmpBatch(TImage& shown, std::size_t files);
 
-  // Reads the .ico file at `path` and draws it on a copy of the template, for `target`. Nothing is
-  // shown and nothing raised yet: that waits for the file's turn (Show).
-  void Read(const std::string& path, std::string target);
+  // Reads the .ico file at `path` and draws it on a copy of the template. Nothing is shown and
+  // nothing raised yet: that waits for the file's turn (Show).
+  void Read(const std::string& path);
   // The target of the write begun last, until it is settled.
   const std::optional<std::string>& Writing() const { return writing_; }
   // Waits for that write and gives what fs::WriteNewFileSafely gave: 0, EEXIST (nothing changed)
   // or an errno value.
   int Settle();
   // The file read last, in its turn: shown on the template as DrawIcoFileOnTemplate draws it
-  // (`on_read` included), raising what that raises; then its bitmap is begun writing to its
-  // target as a new file. With `again` (after a question, which lets time pass) the file is read
-  // again first, and so is a file whose reading ahead failed.
-  void Show(bool again, const std::function<void(TIcon&)>& on_read);
+  // (`on_read` included), raising what that raises; then its bitmap is begun writing to `target`
+  // as a new file. With `again` (after a question, which lets time pass) the file is read again
+  // first, and so is a file whose reading ahead failed.
+  void Show(bool again, const std::string& target, const std::function<void(TIcon&)>& on_read);
 
  private:
   TImage& shown_;
@@ -43,7 +43,6 @@ class IcoToBmpBatch {
   bool use_copies_ = false;
   int next_ = 0;
   std::string path_;
-  std::string target_;
   std::optional<IcoFileRead> read_;
   bool drawn_ = false;  // on copies_[next_], and encoded
   std::vector<std::uint8_t> encoded_;

@@ -93,7 +93,7 @@ class IcoToBmpBatchTest : public ::testing::Test {
       outcomes[writing].written = ReadFile(target);
     };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      batch.Read(inputs[i], (out / (std::to_string(i) + ".BMP")).string());
+      batch.Read(inputs[i]);
       bool again = false;
       if (batch.Writing()) {
         // Reading ahead leaves the template showing the file before.
@@ -102,7 +102,7 @@ class IcoToBmpBatchTest : public ::testing::Test {
         settle();
       }
       try {
-        batch.Show(again, Seeing(outcomes[i].seen));
+        batch.Show(again, (out / (std::to_string(i) + ".BMP")).string(), Seeing(outcomes[i].seen));
         writing = i;
       } catch (const imaging::Exception& e) {
         outcomes[i].failure = e.what();
