@@ -164,28 +164,27 @@ int WriteResolved(const std::string& path, std::span<const std::uint8_t> data, b
   }
 }
 
+// The name tried as a new one first: most names written are, and linking an unnamed file into
+// place asks whether the name is free and takes it in one lookup.
+Unnamed TryAsNew(const std::string& path, std::span<const std::uint8_t> data) {
+  if (path.empty() || path.back() == '/') return Unnamed::Failed;
+  int err = 0;
+  return WriteUnnamed(path, data, err);
+}
+
 }  // namespace
 
 int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data) {
-  // Most names are new: linking an unnamed file into place asks whether the name is free and
-  // takes it in one lookup. A name found taken (a file, a link), or a failure, goes the whole way.
-  Unnamed first = Unnamed::Failed;
-  if (!path.empty() && path.back() != '/') {
-    int err = 0;
-    first = WriteUnnamed(path, data, err);
-    if (first == Unnamed::Written) return 0;
-  }
+  // A name found taken (a file, a link), or a failure, goes the whole way.
+  const Unnamed first = TryAsNew(path, data);
+  if (first == Unnamed::Written) return 0;
   return WriteResolved(path, data, first != Unnamed::Unable);
 }
 
 int WriteNewFileSafely(const std::string& path, std::span<const std::uint8_t> data) {
-  Unnamed first = Unnamed::Failed;
-  if (!path.empty() && path.back() != '/') {
-    int err = 0;
-    first = WriteUnnamed(path, data, err);
-    if (first == Unnamed::Written) return 0;
-    if (first == Unnamed::Taken) return EEXIST;
-  }
+  const Unnamed first = TryAsNew(path, data);
+  if (first == Unnamed::Written) return 0;
+  if (first == Unnamed::Taken) return EEXIST;
   // Asked the long way, so that what is there, or the failure, is told as before.
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) return EEXIST;
