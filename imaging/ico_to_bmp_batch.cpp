@@ -17,8 +17,9 @@ std::vector<std::uint8_t> Encoded(TGraphic& graphic) {
 }  // namespace
 
 IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::size_t files) : shown_(shown), writer_(files) {
+  // Written in turn, a file gains nothing from being drawn aside.
   auto* bitmap = dynamic_cast<TBitmap*>(shown_.Picture().Graphic());
-  if (!bitmap || files < 2) return;
+  if (!bitmap || !writer_.Behind()) return;
   // The copies start as the template itself, drawn with the same brush.
   const TColor brush = shown_.EditCanvas().Brush().Color();
   for (TBitmap& copy : copies_) {

@@ -29,6 +29,8 @@ class NewFileWriter {
   // Waits for the write begun last and gives what WriteNewFileSafely gave: 0, EEXIST (nothing
   // changed) or an errno value.
   int Finish();
+  // Whether writes go on the writer's own thread (else each is done in Start).
+  bool Behind() const { return thread_.joinable(); }
 
  private:
   enum State : std::uint32_t { kIdle, kQueued, kDone, kStop };

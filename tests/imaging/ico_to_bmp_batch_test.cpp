@@ -171,8 +171,11 @@ TEST_F(IcoToBmpBatchTest, AFileIsReadAgainInItsTurnAfterAQuestionOrAFailure) {
     if (i == 2) WriteFile(later, blue);
     return i == 1;
   };
-  const std::vector<Outcome> got = Batch({first, second, later}, between);
-  const std::vector<Outcome> want = OneByOne({first, second, later});  // the files as they are now
+  // Enough files after them for the writing thread.
+  std::vector<std::string> inputs = {first, second, later};
+  for (int i = 0; i < 70; ++i) inputs.push_back(first);
+  const std::vector<Outcome> got = Batch(inputs, between);
+  const std::vector<Outcome> want = OneByOne(inputs);  // the files as they are now
   EXPECT_NE(want[0].written, want[1].written);
   ExpectSame(got, want);
 }
