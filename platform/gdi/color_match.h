@@ -46,7 +46,8 @@ class ColorMatcher {
     int r, g, b;
     std::uint32_t index;
   };
-  // Match past a made cell of one entry: making cells, sub-cells, the memo of a table without them.
+  // What Match does past a made cell or sub-cell of one entry: making them, scanning a run of
+  // candidates, the memo of a table without cells.
   std::uint32_t MatchFurther(std::uint32_t key) const;
   // A scan of the distinct colours, for tables that have no cells.
   std::uint32_t Search(std::uint32_t rgb) const;
