@@ -114,10 +114,6 @@ Unnamed WriteUnnamed(const std::string& target, std::span<const std::uint8_t> da
   return err == 0 ? Unnamed::Written : Unnamed::Failed;
 }
 
-}  // namespace
-
-namespace {
-
 // The whole way: links followed, an existing file locked, flushed and replaced, a new name written
 // as an unnamed file (when `unnamed` and the file system can) or as a named one.
 int WriteResolved(const std::string& path, std::span<const std::uint8_t> data, bool unnamed) {
