@@ -8,18 +8,17 @@
 
 #include "platform/extract/image.h"
 #include "platform/extract/scaler.h"
+#include "platform/formats/bmp_file_header.h"
+#include "platform/formats/dib_header.h"
+#include "platform/formats/png_header.h"
+#include "platform/formats/refusal.h"
 #include "platform/gdi/widen.h"
 
 namespace extract::detail {
 namespace {
 
-constexpr std::uint32_t kRgb = 0;
-constexpr std::uint32_t kRle8 = 1;
-constexpr std::uint32_t kRle4 = 2;
-constexpr std::uint32_t kBitfields = 3;
-constexpr std::uint32_t kCoreHeaderSize = 12;
-// The largest header, its masks and a full table.
-constexpr std::uint64_t kHeadLimit = 124 + 12 + 256 * 4;
+using formats::Cause;
+using formats::Refuse;
 // Rows are read in pieces of about this many bytes.
 constexpr std::uint64_t kChunkBytes = 64 * 1024;
 
@@ -49,23 +48,18 @@ std::uint8_t Take(const Channel& c, std::uint32_t pixel) {
 }
 
 struct DibFormat {
+  formats::DibHeader header;
   int width = 0;
   int height = 0;  // of the colour image, always positive
   bool top_down = false;
   int bpp = 0;
-  std::uint32_t compression = kRgb;
-  std::uint32_t image_size = 0;       // as the header gives it; the length of compressed data
   std::array<Channel, 4> channels{};  // red, green, blue, alpha of 16- and 32-bit pixels
   bool plain_32 = false;              // 32 bits stored as blue, green, red, alpha bytes
   std::vector<SourcePixel> table;     // the colours of the indexes
-  std::size_t pixels_at = 0;          // where the rows start, after header, masks and table
 };
 
-constexpr std::uint64_t Stride(int width, int bpp) { return (std::uint64_t(width) * bpp + 31) / 32 * 4; }
-
-bool KnownHeaderSize(std::uint32_t size) {
-  return size == kCoreHeaderSize || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
-}
+using formats::DibStride;
+constexpr std::uint64_t Stride(int width, int bpp) { return DibStride(std::uint64_t(width), bpp); }
 
 // A colour without alpha, not masked.
 SourcePixel Color(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
@@ -73,74 +67,29 @@ SourcePixel Color(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
 }
 
 // The header at the start of `head` (the first bytes of the data) with the masks and table that
-// follow it. An icon image keeps its mask below the colour rows, so its height counts both.
-std::optional<DibFormat> ParseDibHeader(ByteSpan head, bool icon) {
-  if (head.size() < 4) return std::nullopt;
-  const std::uint32_t header_size = LoadLE32(head, 0);
-  if (!KnownHeaderSize(header_size) || header_size > head.size()) return std::nullopt;
-  const bool core = header_size == kCoreHeaderSize;
-  // A core header holds 16-bit unsigned sides and no compression, masks or colour count.
-  const std::int64_t width = core ? LoadLE16(head, 4) : LoadLEI32(head, 4);
-  const std::int64_t stored_height = core ? LoadLE16(head, 6) : LoadLEI32(head, 8);
-  const std::uint16_t planes = LoadLE16(head, core ? 8 : 12);
-  const std::uint16_t bpp = LoadLE16(head, core ? 10 : 14);
-  const std::uint32_t compression = core ? kRgb : LoadLE32(head, 16);
-  const std::uint32_t colors_used = core ? 0 : LoadLE32(head, 32);
-
+// follow it, as the extractor decodes them.
+std::optional<DibFormat> ParseFormat(ByteSpan head, formats::DibUse use) {
+  const auto header = formats::ParseDibHeader(head, use);
+  if (!header) return std::nullopt;
+  if (header->width > kMaxImageSide || header->height > kMaxImageSide)
+    return Refuse(Cause::kTooLarge, std::uint64_t(std::max(header->width, header->height)));
   DibFormat f;
-  std::int64_t height = 0;
-  if (icon) {
-    // The planes field is not checked: icon writers have long left it zero.
-    if (stored_height <= 0 || stored_height % 2 != 0) return std::nullopt;
-    height = stored_height / 2;
-  } else {
-    if (planes != 1 || stored_height == 0) return std::nullopt;
-    height = stored_height < 0 ? -stored_height : stored_height;
-    f.top_down = stored_height < 0;
-  }
-  if (width <= 0 || width > kMaxImageSide || height > kMaxImageSide) return std::nullopt;
-  f.width = int(width);
-  f.height = int(height);
-  f.bpp = bpp;
-  f.compression = compression;
-  f.image_size = core ? 0 : LoadLE32(head, 20);
-  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return std::nullopt;
-  if (core && (bpp == 16 || bpp == 32)) return std::nullopt;
-  const bool bitfields = compression == kBitfields;
-  const bool run_length = !icon && ((compression == kRle8 && bpp == 8) || (compression == kRle4 && bpp == 4));
-  if (compression != kRgb && !run_length && !(bitfields && (bpp == 16 || bpp == 32))) return std::nullopt;
-  if (colors_used > 256) return std::nullopt;
-
-  std::size_t table_at = header_size;
-  std::array<std::uint32_t, 4> masks{};  // red, green, blue, alpha
-  if (bitfields) {
-    if (header_size == 40) table_at += 12;
-    if (head.size() < table_at) return std::nullopt;
-    const std::uint32_t r = LoadLE32(head, 40), g = LoadLE32(head, 44), b = LoadLE32(head, 48);
-    // Without an alpha mask of its own, a 32-bit pixel keeps alpha in the byte the colours leave free.
-    std::uint32_t a = header_size >= 56 ? LoadLE32(head, 52) : 0;
-    if (header_size < 56 && bpp == 32 && ((r | g | b) & 0xFF000000u) == 0) a = 0xFF000000u;
-    masks = {r, g, b, a};
-  } else if (bpp == 16) {
-    masks = {0x7C00, 0x03E0, 0x001F, 0};
-  } else if (bpp == 32) {
-    masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
-  }
-  f.plain_32 = bpp == 32 && masks == std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+  f.header = *header;
+  f.width = header->width;
+  f.height = header->height;
+  f.top_down = header->top_down;
+  f.bpp = header->bit_count;
+  const std::array<std::uint32_t, 4>& masks = header->masks;
+  f.plain_32 = f.bpp == 32 && masks == std::array<std::uint32_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
   for (std::size_t c = 0; c < 4; ++c) f.channels[c] = MakeChannel(masks[c], !f.plain_32);
-
-  const std::uint32_t entries = colors_used != 0 ? colors_used : bpp <= 8 ? (1u << bpp) : 0;
-  const std::size_t entry_size = core ? 3 : 4;
-  if (!Fits(head.size(), table_at, std::uint64_t(entries) * entry_size)) return std::nullopt;
-  if (bpp <= 8) {
+  if (f.bpp <= 8) {
     // Every index a pixel can hold has an entry; those past the table are black.
-    f.table.resize(std::max<std::size_t>(entries, std::size_t{1} << bpp));
-    for (std::uint32_t i = 0; i < entries; ++i) {
-      const std::size_t at = table_at + entry_size * i;
+    f.table.resize(header->IndexCount());
+    for (std::uint32_t i = 0; i < header->table_entries; ++i) {
+      const std::size_t at = header->table_at + header->table_entry_size * i;
       f.table[i] = Color(head[at], head[at + 1], head[at + 2]);
     }
   }
-  f.pixels_at = table_at + std::size_t(entries) * entry_size;
   return f;
 }
 
@@ -262,10 +211,11 @@ class ByteStream {
 
 // RLE8 and RLE4 data: runs of one index (two alternating ones in RLE4), absolute runs padded to
 // 16 bits, end of line, delta and end of picture. Runs are cut at the picture's edge; pixels the
-// data skips or never reaches take index 0. Data that ends early ends the picture. The work is
-// linear in the data and the picture's height: a run or a gap costs the same whatever its length.
-void ReadRunLength(ByteStream& in, const DibFormat& f, Scaler& out) {
-  const bool rle4 = f.compression == kRle4;
+// data skips, or leaves behind at an end of picture, take index 0. Data that ends before the
+// last row and without an end of picture was cut short: false. The work is linear in the data
+// and the picture's height: a run or a gap costs the same whatever its length.
+bool ReadRunLength(ByteStream& in, const DibFormat& f, Scaler& out) {
+  const bool rle4 = f.header.compression == formats::kBiRle4;
   const SourcePixel blank = IndexColor(f, 0);
   int row = 0, x = 0, filled = 0;  // `row` counts stored rows; [0, filled) of it are given
   const auto fill_to = [&](int to) {
@@ -296,7 +246,14 @@ void ReadRunLength(ByteStream& in, const DibFormat& f, Scaler& out) {
   };
 
   std::uint8_t count = 0, value = 0;
-  while (row < f.height && in.Next(count) && in.Next(value)) {
+  bool ended = false;  // by an end of picture
+  bool cut = false;    // inside a code
+  while (row < f.height) {
+    if (!in.Next(count)) break;
+    if (!in.Next(value)) {
+      cut = true;
+      break;
+    }
     if (count > 0) {
       const unsigned first = rle4 ? value >> 4 : value, second = rle4 ? value & 0x0F : value;
       if (first == second) {
@@ -312,17 +269,24 @@ void ReadRunLength(ByteStream& in, const DibFormat& f, Scaler& out) {
       next_row(0);
       x = 0;
     } else if (value == 1) {
+      ended = true;
       break;
     } else if (value == 2) {
       std::uint8_t dx = 0, dy = 0;
-      if (!in.Next(dx) || !in.Next(dy)) break;
+      if (!in.Next(dx) || !in.Next(dy)) {
+        cut = true;
+        break;
+      }
       if (dy > 0) next_row(dy - 1);
       x += dx;
     } else {
       const int bytes = rle4 ? (value + 1) / 2 : value;
       std::uint8_t b = 0;
-      for (int i = 0; i < bytes; ++i) {
-        if (!in.Next(b)) break;
+      for (int i = 0; i < bytes && !cut; ++i) {
+        if (!in.Next(b)) {
+          cut = true;
+          break;
+        }
         if (rle4) {
           put(b >> 4);
           if (2 * i + 1 < value) put(b & 0x0F);
@@ -330,56 +294,77 @@ void ReadRunLength(ByteStream& in, const DibFormat& f, Scaler& out) {
           put(b);
         }
       }
+      if (cut) break;
+      // The pad byte of an odd run; a picture whose data ends on its last row may leave it out.
       if (bytes % 2 && !in.Next(b)) break;
     }
     x = std::min(x, f.width);
   }
+  // Data that stops on the last row without its end of line still gave every row.
+  if (cut || (!ended && row < f.height - 1)) return false;
   if (row < f.height) next_row(f.height);
+  return true;
 }
 
 }  // namespace
 
 std::optional<Image> DecodeIconImage(Reader& reader, int width, int height) {
-  const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kHeadLimit), kHeadLimit);
+  const std::uint64_t limit = formats::kDibHeadLimit;
+  const auto head = ReadBlock(reader, 0, std::min(reader.Size(), limit), limit);
   if (!head) return std::nullopt;
-  if (IsPng(*head)) return DecodePngImage(reader, width, height);
-  const auto format = ParseDibHeader(*head, true);
+  if (formats::IsPng(*head)) return DecodePngImage(reader, width, height);
+  const auto format = ParseFormat(*head, formats::DibUse::kIconImage);
   if (!format) return std::nullopt;
   const std::uint64_t color_size = Stride(format->width, format->bpp) * std::uint64_t(format->height);
   const std::uint64_t mask_size = Stride(format->width, 1) * std::uint64_t(format->height);
-  if (!Fits(reader.Size(), format->pixels_at, color_size + mask_size)) return std::nullopt;
+  const std::uint64_t pixels_at = format->header.PixelsAt();
+  if (!Fits(reader.Size(), pixels_at, color_size + mask_size))
+    return Refuse(Cause::kCutShort, reader.Size(), pixels_at + color_size + mask_size);
   const auto target = ResolveTarget(format->width, format->height, width, height);
   if (!target) return std::nullopt;
   Scaler scaler(format->width, format->height, target->first, target->second);
-  if (!ReadRows(reader, *format, format->pixels_at, format->pixels_at + color_size, scaler))
-    return std::nullopt;
-  // An image with alpha is blended where it is drawn; its own AND mask still says which pixels a
-  // drawing with the mask, or a file of fewer colours, leaves transparent.
-  return scaler.Finish(format->bpp == 32 && scaler.AnyAlpha());
+  if (!ReadRows(reader, *format, pixels_at, pixels_at + color_size, scaler)) return std::nullopt;
+  // An image with alpha is blended where it is drawn. Writers that leave its AND mask empty let
+  // alpha say what is transparent, so a drawing with the mask, or a file of fewer colours, leaves
+  // a pixel out where either says so.
+  const bool alpha = format->bpp == 32 && scaler.AnyAlpha();
+  Image image = scaler.Finish(alpha);
+  if (alpha)
+    for (std::size_t p = 0; p < image.mask.size(); ++p)
+      if (image.bgra[4 * p + 3] < 128) image.mask[p] = 255;
+  return image;
 }
 
 std::optional<Image> DecodeBitmapFile(Reader& reader, int width, int height) {
-  constexpr std::uint64_t kFileHeader = 14;
-  const auto head =
-      ReadBlock(reader, 0, std::min(reader.Size(), kFileHeader + kHeadLimit), kFileHeader + kHeadLimit);
-  if (!head || head->size() < kFileHeader + kCoreHeaderSize || (*head)[0] != 'B' || (*head)[1] != 'M')
-    return std::nullopt;
-  const std::uint32_t pixels_at = LoadLE32(*head, 10);
-  const auto format = ParseDibHeader(ByteSpan(*head).subspan(kFileHeader), false);
-  if (!format || pixels_at < kFileHeader + LoadLE32(*head, kFileHeader) || pixels_at > reader.Size())
-    return std::nullopt;
+  const std::uint64_t limit = formats::kBmpFileHeaderSize + formats::kDibHeadLimit;
+  const auto head = ReadBlock(reader, 0, std::min(reader.Size(), limit), limit);
+  if (!head) return std::nullopt;
+  const auto file = formats::ParseBmpFileHeader(*head);
+  if (!file) return std::nullopt;
+  const ByteSpan dib = ByteSpan(*head).subspan(formats::kBmpFileHeaderSize);
+  const auto format = ParseFormat(dib, formats::DibUse::kPicture);
+  if (!format) return std::nullopt;
+  // Pixels that start inside the header or the table would read them as pixels. Above 8 bits the
+  // table is not used and a writer may have left it anywhere.
+  const formats::DibHeader& header = format->header;
+  const std::uint64_t pixels_at = file->pixels_at;
+  const std::uint64_t first_free =
+      formats::kBmpFileHeaderSize + (format->bpp <= 8 ? header.PixelsAt() : header.table_at);
+  if (pixels_at < first_free) return Refuse(Cause::kPixelsInHeader, pixels_at, first_free);
+  if (pixels_at > reader.Size()) return Refuse(Cause::kCutShort, reader.Size(), pixels_at);
   const auto target = ResolveTarget(format->width, format->height, width, height);
   if (!target) return std::nullopt;
   Scaler scaler(format->width, format->height, target->first, target->second, Scaler::Alpha::kIgnored);
-  if (format->compression == kRle8 || format->compression == kRle4) {
+  if (header.RunLength()) {
     const std::uint64_t left = reader.Size() - pixels_at;
-    ByteStream in(reader, pixels_at,
-                  format->image_size != 0 ? std::min<std::uint64_t>(format->image_size, left) : left);
-    ReadRunLength(in, *format, scaler);
+    const std::uint64_t length = header.image_size != 0 ? std::min<std::uint64_t>(header.image_size, left) : left;
+    ByteStream in(reader, pixels_at, length);
+    if (!ReadRunLength(in, *format, scaler))
+      return Refuse(Cause::kCutShort, reader.Size(), header.image_size != 0 ? pixels_at + header.image_size : 0);
   } else {
     const std::uint64_t size = Stride(format->width, format->bpp) * std::uint64_t(format->height);
-    if (!Fits(reader.Size(), pixels_at, size) || !ReadRows(reader, *format, pixels_at, std::nullopt, scaler))
-      return std::nullopt;
+    if (!Fits(reader.Size(), pixels_at, size)) return Refuse(Cause::kCutShort, reader.Size(), pixels_at + size);
+    if (!ReadRows(reader, *format, pixels_at, std::nullopt, scaler)) return std::nullopt;
   }
   return scaler.Finish(false);
 }

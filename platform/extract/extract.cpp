@@ -88,6 +88,7 @@ struct Source::Open {
 
 Source::Source(const std::string& path) {
   int err = 0;
+  refusal_ = {formats::Cause::kUnreadable};
   std::unique_ptr<fs::File> file = fs::File::OpenShared(path, err);
   if (!file) return;
   ++files_opened;
@@ -98,6 +99,7 @@ Source::Source(const std::string& path) {
   open->file = std::move(file);
   open->reader.emplace(open->file->Descriptor(), std::uint64_t(info.st_size));
   open->index = ParseOf(open->key, *open->reader);
+  refusal_ = open->index->refusal;
   if (open->index->single) {
     // Its one icon is made already: the file is let go at once, as a batch opens files ahead.
     open->reader.reset();
@@ -121,7 +123,11 @@ gdi::HICON Source::Extract(unsigned index, gdi::HINSTANCE instance) const {
   return detail::MakeIconAt(*open_->index, *open_->reader, index, instance);
 }
 
-unsigned CountIcons(const std::string& path) { return Source(path).Count(); }
+unsigned CountIcons(const std::string& path) {
+  const Source source(path);
+  if (source.Count() == 0) formats::RecordRefusal(source.Refusal());
+  return source.Count();
+}
 
 gdi::HICON ExtractIcon(const std::string& path, unsigned index, gdi::HINSTANCE instance) {
   if (const auto single = RememberedSingle(path)) {
@@ -157,6 +163,8 @@ MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
 MemoryFile::~MemoryFile() = default;
 
 unsigned MemoryFile::Count() const { return unsigned(index_->Count()); }
+
+formats::Refusal MemoryFile::Refusal() const { return index_->refusal; }
 
 gdi::HICON MemoryFile::Extract(unsigned index, gdi::HINSTANCE instance) const {
   detail::MemoryReader reader(bytes_);

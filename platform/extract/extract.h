@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/formats/refusal.h"
 #include "platform/gdi/types.h"
 
 namespace extract {
@@ -23,7 +24,7 @@ struct Index;
 }
 
 // The number of icons of the file at `path`; 0 when it is missing, unreadable, of no known kind or
-// holds none. The file is parsed once and remembered (with its size and times) for the calls
+// holds none, and then formats::LastRefusal() says why. The file is parsed once and remembered (with its size and times) for the calls
 // that follow, so that counting and then taking every icon reads each icon's bytes only once more;
 // an icon that needs no more bytes (that of an .ico or .bmp file) is made without opening the
 // file again while it is unchanged. A count and all the icons of one file: Source.
@@ -38,9 +39,11 @@ gdi::HICON ExtractIconA(gdi::HINSTANCE instance, const std::string& path, int in
 
 // One image of an icon's group as the file stores it.
 struct StoredImage {
-  int width = 0;  // 1 to 256 as the group's directory states it (a byte of 0 is 256)
+  // As the image's own header (a DIB's information header, a PNG's IHDR) says them; the
+  // directory's (a byte of 0 is 256) only where that header says nothing.
+  int width = 0;
   int height = 0;
-  int depth = 0;  // bits per pixel: the directory's, else the image's own header's; 0 when neither says
+  int depth = 0;  // bits per pixel; 0 when neither says
   bool png = false;  // a PNG image; otherwise a DIB with its AND mask
   std::uint32_t size = 0;  // of the image's bytes
   std::vector<std::uint8_t> bytes;  // the image byte for byte; only from ReadStoredIcon
@@ -85,6 +88,8 @@ class Source {
   Source& operator=(const Source&) = delete;
 
   unsigned Count() const;
+  // Why a file of no icons holds none.
+  formats::Refusal Refusal() const { return refusal_; }
   gdi::HICON Extract(unsigned index, gdi::HINSTANCE instance = {}) const;
   // Whether its path still names the file it opened, with the same size and times, so that what
   // was parsed then is what the path holds now; false for a file it could not open.
@@ -93,6 +98,7 @@ class Source {
  private:
   struct Open;
   std::unique_ptr<Open> open_;
+  formats::Refusal refusal_;
 };
 
 // A file image held in memory, parsed once; the bytes must outlive it.
@@ -104,6 +110,7 @@ class MemoryFile {
   MemoryFile& operator=(const MemoryFile&) = delete;
 
   unsigned Count() const;
+  formats::Refusal Refusal() const;
   gdi::HICON Extract(unsigned index, gdi::HINSTANCE instance = {}) const;
   std::optional<StoredIcon> Describe(unsigned index) const;
   std::optional<StoredIcon> ReadStored(unsigned index) const;

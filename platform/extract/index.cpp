@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/extract/directory.h"
+#include "platform/extract/entry_choice.h"
+#include "platform/formats/icon_directory.h"
+#include "platform/formats/refusal.h"
 
 namespace extract::detail {
 namespace {
@@ -11,21 +13,23 @@ namespace {
 constexpr std::uint64_t kDosHeaderSize = 64;
 constexpr std::size_t kDosNewHeaderField = 0x3C;
 
+using formats::Cause;
+
 // The image at [offset, offset + size) of the file, at the icon size; refused when it is not wholly
 // inside the file.
 std::optional<Image> DecodeImageAt(Reader& reader, std::uint64_t offset, std::uint64_t size) {
-  if (!Fits(reader.Size(), offset, size)) return std::nullopt;
+  if (!Fits(reader.Size(), offset, size)) return formats::Refuse(Cause::kImageOutside, offset, size);
   WindowReader image(reader, offset, size);
   return DecodeIconImage(image, IconWidth(), IconHeight());
 }
 
 std::optional<Image> ReadIcoFile(Reader& reader, std::size_t count) {
-  const std::uint64_t size = kDirectoryHeaderSize + std::uint64_t(count) * kIcoEntrySize;
-  const auto directory = ReadBlock(reader, 0, size, size);
+  const std::uint64_t size = formats::kDirectoryHeaderSize + std::uint64_t(count) * formats::kFileEntrySize;
+  const auto directory = ReadBlock(reader, 0, std::min(size, reader.Size()), size);
   if (!directory) return std::nullopt;
-  const std::vector<DirectoryEntry> entries = ParseIcoDirectory(*directory);
-  if (entries.empty()) return std::nullopt;
-  const DirectoryEntry& chosen = entries[ChooseEntry(entries, IconWidth(), IconHeight())];
+  const auto entries = formats::ParseFileDirectory(*directory);
+  if (!entries) return std::nullopt;
+  const formats::DirectoryEntry& chosen = (*entries)[NearestThenDeepest(*entries, IconWidth(), IconHeight())];
   return DecodeImageAt(reader, chosen.offset, chosen.size);
 }
 
@@ -47,11 +51,15 @@ const Index::IconImage* FindImage(const Index& index, std::uint32_t id, std::uin
   return same != last ? &*same : &*first;
 }
 
-Index Parse(Reader& reader) {
+namespace {
+
+Index ParseKind(Reader& reader) {
   const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kDosHeaderSize), kDosHeaderSize);
-  if (!head || head->size() < 2) return {};
+  if (!head) return {};
+  if (head->empty()) return formats::RecordRefusal({Cause::kEmpty}), Index{};
+  if (head->size() < 2) return formats::RecordRefusal({Cause::kUnknownKind}), Index{};
   if ((*head)[0] == 'M' && (*head)[1] == 'Z') {
-    if (head->size() < kDosHeaderSize) return {};
+    if (head->size() < kDosHeaderSize) return formats::RecordRefusal({Cause::kCutShort, head->size(), kDosHeaderSize}), Index{};
     const std::uint32_t header_offset = LoadLE32(*head, kDosNewHeaderField);
     std::uint8_t signature[4] = {};
     if (!reader.Read(header_offset, std::span(signature, 2))) return {};
@@ -61,12 +69,37 @@ Index Parse(Reader& reader) {
     } else if (reader.Read(header_offset, signature) && signature[0] == 'P' && signature[1] == 'E' &&
                signature[2] == 0 && signature[3] == 0) {
       index = ParsePe(reader, header_offset);
+    } else {
+      return formats::RecordRefusal({Cause::kUnknownKind}), Index{};
     }
-    return index ? std::move(*index) : Index{};
+    if (!index) {
+      // A header the file cuts short is that, not a damaged table.
+      if (formats::LastRefusal().cause != Cause::kCutShort) formats::RecordRefusal({Cause::kBadResources});
+      return {};
+    }
+    // Groups dropped for images outside the file say so; a program without any says it has none.
+    if (index->groups.empty() && formats::LastRefusal().cause == Cause::kNone) formats::RecordRefusal({Cause::kNoIcons});
+    return std::move(*index);
   }
-  if (const std::size_t count = DirectoryCount(*head); count != 0) return Single(ReadIcoFile(reader, count));
+  if (const auto directory = formats::ParseDirectoryHeader(*head); directory && directory->type == formats::DirectoryType::kIcon) {
+    if (directory->count == 0) return formats::RecordRefusal({Cause::kNoImages}), Index{};
+    return Single(ReadIcoFile(reader, directory->count));
+  }
   if ((*head)[0] == 'B' && (*head)[1] == 'M') return Single(DecodeBitmapFile(reader, IconWidth(), IconHeight()));
+  formats::RecordRefusal({Cause::kUnknownKind});
   return {};
+}
+
+}  // namespace
+
+Index Parse(Reader& reader) {
+  formats::ClearRefusal();
+  Index index = ParseKind(reader);
+  if (index.Count() == 0) {
+    index.refusal = formats::LastRefusal();
+    if (index.refusal.cause == Cause::kNone) index.refusal.cause = Cause::kNoIcons;
+  }
+  return index;
 }
 
 gdi::HICON MakeIconAt(const Index& index, Reader& reader, std::size_t i, gdi::HINSTANCE instance) {
@@ -75,10 +108,10 @@ gdi::HICON MakeIconAt(const Index& index, Reader& reader, std::size_t i, gdi::HI
   const Index::Group& group = index.groups[i];
   const auto directory = ReadBlock(reader, group.directory.offset, group.directory.size, kMaxGroupDirectorySize);
   if (!directory) return {};
-  const std::vector<DirectoryEntry> entries = ParseGroupDirectory(*directory);
-  if (entries.empty()) return {};
-  const DirectoryEntry& chosen = entries[ChooseEntry(entries, IconWidth(), IconHeight())];
-  const Index::IconImage* image = FindImage(index, chosen.id, group.language);
+  const auto entries = formats::ParseGroupDirectory(*directory);
+  if (!entries) return {};
+  const formats::DirectoryEntry& chosen = (*entries)[NearestThenDeepest(*entries, IconWidth(), IconHeight())];
+  const Index::IconImage* image = FindImage(index, chosen.offset, group.language);
   if (!image) return {};
   const auto decoded = DecodeImageAt(reader, image->data.offset, image->data.size);
   return decoded ? MakeIcon(*decoded, instance) : gdi::HICON{};

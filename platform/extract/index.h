@@ -9,6 +9,7 @@
 #include "platform/extract/extract.h"
 #include "platform/extract/image.h"
 #include "platform/extract/reader.h"
+#include "platform/formats/refusal.h"
 #include "platform/gdi/types.h"
 
 namespace extract::detail {
@@ -44,6 +45,8 @@ struct Index {
   // resource table (count byte, then the letters).
   Range name_area;
   bool utf16_names = false;
+  // Why a file of no icons holds none.
+  formats::Refusal refusal;
 
   std::size_t Count() const { return single ? 1 : groups.size(); }
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/extract/index.h"
+#include "platform/formats/refusal.h"
 
 namespace extract::detail {
 namespace {
@@ -51,7 +52,11 @@ std::optional<Index> ParseNe(Reader& reader, std::uint64_t header_offset) {
     for (std::size_t i = 0; i < count; ++i, at += kResourceSize) {
       const Range data{std::uint64_t(LoadLE16(t, at)) << shift, std::uint64_t(LoadLE16(t, at + 2)) << shift};
       const std::uint16_t id = LoadLE16(t, at + 6);
-      if (data.size == 0 || !Fits(reader.Size(), data.offset, data.size)) continue;
+      if (data.size == 0) continue;
+      if (!Fits(reader.Size(), data.offset, data.size)) {
+        formats::RecordRefusal({formats::Cause::kImageOutside, data.offset, data.size});
+        continue;
+      }
       if (type == kGroupIconType) {
         Index::Group& group = index.groups.emplace_back();
         group.directory = data;

@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "platform/extract/index.h"
+#include "platform/formats/refusal.h"
 
 namespace extract::detail {
 namespace {
@@ -116,6 +117,7 @@ class DirectoryWalk {
     if (!Fits(length_, offset, kDataEntrySize) || !reader_.Read(base_ + offset, entry)) return std::nullopt;
     const std::uint32_t address = LoadLE32(entry, 0), size = LoadLE32(entry, 4);
     const auto at = map_.FileOffset(address, size);
+    if (!at) formats::RecordRefusal({formats::Cause::kImageOutside, address, size});
     return at ? Range{*at, size} : Range{};
   }
 

@@ -9,6 +9,8 @@
 
 #include "platform/extract/image.h"
 #include "platform/extract/scaler.h"
+#include "platform/formats/png_header.h"
+#include "platform/formats/refusal.h"
 
 namespace extract {
 namespace detail {
@@ -17,11 +19,9 @@ namespace {
 // Ancillary chunks and their decompressed text stay small; the image itself is bounded by the limits.
 constexpr png_alloc_size_t kChunkMemoryLimit = 1 << 20;
 constexpr png_uint_32 kChunkCountLimit = 128;
-constexpr std::size_t kSignatureSize = 8;
 // After the last row libpng inflates whatever compressed data follows, which a hostile file makes
 // a gigabyte long. A sound file has only the end of its stream and a checksum left by then.
 constexpr std::size_t kReadAfterRows = 4096;
-constexpr std::uint8_t kSignature[kSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // Where the row being read goes: `count` pixels, pixel i at column first + i * step of image row y.
 struct RowPlace {
@@ -159,26 +159,32 @@ std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
   input.reader = &reader;
   png_uint_32 from_width = 0, from_height = 0;
   bool interlaced = false;
-  if (!ReadHeader(read.png(), read.info(), &input, &from_width, &from_height, &interlaced)) return std::nullopt;
+  // The sides are told before libpng is asked, which refuses large ones with no reason given.
+  std::uint8_t ihdr[formats::kPngHeaderSize] = {};
+  if (!reader.Read(0, std::span(ihdr, std::min<std::uint64_t>(reader.Size(), sizeof ihdr)))) return std::nullopt;
+  const auto header = formats::ParsePngHeader(std::span(ihdr, std::min<std::uint64_t>(reader.Size(), sizeof ihdr)));
+  if (!header) return std::nullopt;
+  if (header->width > png_uint_32(kMaxImageSide) || header->height > png_uint_32(kMaxImageSide))
+    return formats::Refuse(formats::Cause::kTooLarge, std::max(header->width, header->height));
+  if (!ReadHeader(read.png(), read.info(), &input, &from_width, &from_height, &interlaced))
+    return formats::Refuse(formats::Cause::kBadPng);
   if (from_width == 0 || from_height == 0 || from_width > png_uint_32(kMaxImageSide) ||
       from_height > png_uint_32(kMaxImageSide))
-    return std::nullopt;
+    return formats::Refuse(formats::Cause::kBadPng);
 
   const auto target = ResolveTarget(int(from_width), int(from_height), width, height);
   if (!target) return std::nullopt;
   Scaler scaler(int(from_width), int(from_height), target->first, target->second);
   std::vector<png_byte> row(std::size_t(from_width) * 4);
   std::vector<std::uint8_t> mask(from_width);
-  if (!ReadRows(read.png(), &input, row.data(), mask.data(), interlaced, &scaler)) return std::nullopt;
+  if (!ReadRows(read.png(), &input, row.data(), mask.data(), interlaced, &scaler))
+    return formats::Refuse(formats::Cause::kBadPng);
   return scaler.Finish(true);
 }
 
 }  // namespace detail
 
-bool IsPng(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= detail::kSignatureSize &&
-         std::equal(detail::kSignature, detail::kSignature + detail::kSignatureSize, bytes.begin());
-}
+bool IsPng(std::span<const std::uint8_t> bytes) { return formats::IsPng(bytes); }
 
 std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes, int width, int height) {
   detail::MemoryReader reader(bytes);

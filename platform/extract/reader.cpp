@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/extract/testing.h"
+#include "platform/formats/refusal.h"
 
 namespace extract {
 namespace {
@@ -17,13 +18,19 @@ std::atomic<std::uint64_t> file_bytes_read{0};
 namespace detail {
 
 bool Reader::Read(std::uint64_t offset, std::span<std::uint8_t> out) {
-  if (!Fits(Size(), offset, out.size())) return false;
-  return out.empty() || ReadInside(offset, out);
+  if (!Fits(Size(), offset, out.size())) {
+    formats::RecordRefusal({formats::Cause::kCutShort, Size(), offset + out.size()});
+    return false;
+  }
+  if (out.empty() || ReadInside(offset, out)) return true;
+  formats::RecordRefusal({formats::Cause::kUnreadable});
+  return false;
 }
 
 std::optional<std::vector<std::uint8_t>> ReadBlock(Reader& reader, std::uint64_t offset, std::uint64_t length,
                                                    std::uint64_t limit) {
-  if (length > limit || !Fits(reader.Size(), offset, length)) return std::nullopt;
+  if (length > limit) return formats::Refuse(formats::Cause::kTooLarge, length);
+  if (!Fits(reader.Size(), offset, length)) return formats::Refuse(formats::Cause::kCutShort, reader.Size(), offset + length);
   std::vector<std::uint8_t> block(static_cast<std::size_t>(length));
   if (!reader.Read(offset, block)) return std::nullopt;
   return block;

@@ -4,9 +4,11 @@
 #include <array>
 #include <string>
 
-#include "platform/extract/directory.h"
 #include "platform/extract/index.h"
 #include "platform/extract/scaler.h"
+#include "platform/formats/dib_header.h"
+#include "platform/formats/icon_directory.h"
+#include "platform/formats/png_header.h"
 
 namespace extract {
 namespace detail {
@@ -14,44 +16,41 @@ namespace {
 
 // Width, height, colours, reserved, planes, bit count: the part both directory forms share.
 constexpr std::size_t kEntryHead = 8;
-// The PNG signature, IHDR's length and name, size, bit depth and colour type.
-constexpr std::size_t kPeekSize = 26;
-constexpr std::size_t kPngSignatureSize = 8;
-constexpr std::uint8_t kPngSignature[kPngSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// Enough of an image for its own header's sizes and depth: a PNG's IHDR, a DIB's first fields.
+constexpr std::size_t kPeekSize = std::max<std::size_t>(formats::kPngHeaderSize, 16);
 // Longer names are cut; a name only labels a listing.
 constexpr std::uint32_t kMaxNameLength = 256;
 
 struct Located {
   std::array<std::uint8_t, kEntryHead> head{};
+  formats::DirectoryEntry entry;
   Range data;
 };
 
-bool IsPng(ByteSpan bytes) {
-  return bytes.size() >= kPngSignatureSize && std::equal(kPngSignature, kPngSignature + kPngSignatureSize, bytes.begin());
-}
-
-// The depth an image's own header gives, for directories that leave the bit count 0.
-int HeaderDepth(ByteSpan peek) {
-  if (IsPng(peek)) {
-    if (peek.size() < kPeekSize) return 0;
-    const int bits = peek[24];
-    switch (peek[25]) {
-      case 0: case 3: return bits;
-      case 2: return 3 * bits;
-      case 4: return 2 * bits;
-      case 6: return 4 * bits;
-      default: return 0;
+// The sizes and depth an image's own header gives: directories lie (a side byte of 0 for 128,
+// entries overwritten by other bytes), the image is what it is. The directory's values stay where
+// the header says nothing.
+void TakeOwnHeader(ByteSpan peek, StoredImage& image) {
+  if (image.png) {
+    if (const auto png = formats::ParsePngHeader(peek)) {
+      image.width = int(png->width);
+      image.height = int(png->height);
+      if (png->BitsPerPixel() != 0) image.depth = png->BitsPerPixel();
     }
+    return;
   }
-  return peek.size() >= 16 ? LoadLE16(peek, 14) : 0;
-}
-
-int DirectoryDepth(const std::array<std::uint8_t, kEntryHead>& head) {
-  const std::uint16_t bit_count = std::uint16_t(head[6] | head[7] << 8);
-  if (bit_count != 0) return bit_count;
-  const std::uint8_t colors = head[2];
-  if (colors == 0) return 0;
-  return colors <= 2 ? 1 : colors <= 16 ? 4 : 8;
+  if (peek.size() < 16) return;
+  const std::uint32_t header_size = LoadLE32(peek, 0);
+  const bool core = header_size == formats::kCoreHeaderSize;
+  if (!core && header_size < formats::kInfoHeaderSize) return;
+  // The height counts the AND mask's rows too.
+  const std::int64_t width = core ? LoadLE16(peek, 4) : LoadLEI32(peek, 4);
+  const std::int64_t height = (core ? LoadLE16(peek, 6) : LoadLEI32(peek, 8)) / 2;
+  const int bits = LoadLE16(peek, core ? 10 : 14);
+  if (width <= 0 || height <= 0 || width > 0x7FFFFFFF) return;
+  image.width = int(width);
+  image.height = int(height);
+  if (bits != 0) image.depth = bits;
 }
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
@@ -112,34 +111,42 @@ std::string GroupName(const Index& index, Reader& reader, const Index::Group& gr
 // The entries of icon `i` whose images lie inside the file; none for a .bmp file.
 std::vector<Located> LocateEntries(const Index& index, Reader& reader, std::size_t i) {
   std::vector<Located> out;
-  const auto add = [&](ByteSpan head, Range data) {
+  const auto add = [&](ByteSpan head, const formats::DirectoryEntry& entry, Range data) {
     if (data.size == 0 || data.size > kMaxImageSize || !Fits(reader.Size(), data.offset, data.size)) return;
     Located& located = out.emplace_back();
     std::copy_n(head.begin(), kEntryHead, located.head.begin());
+    located.entry = entry;
     located.data = data;
   };
+  const auto entries_of = [&](ByteSpan directory, std::size_t entry_size) {
+    return entry_size == formats::kFileEntrySize ? formats::ParseFileDirectory(directory)
+                                                 : formats::ParseGroupDirectory(directory);
+  };
+  std::optional<std::vector<std::uint8_t>> directory;
+  std::size_t entry_size = formats::kGroupEntrySize;
   if (index.single) {
-    std::uint8_t header[kDirectoryHeaderSize] = {};
+    std::uint8_t header[formats::kDirectoryHeaderSize] = {};
     if (!reader.Read(0, header)) return out;
-    const std::size_t count = DirectoryCount(header);
-    if (count == 0) return out;
-    const std::uint64_t size = kDirectoryHeaderSize + std::uint64_t(count) * kIcoEntrySize;
-    const auto directory = ReadBlock(reader, 0, size, size);
-    if (!directory) return out;
-    for (std::size_t e = 0; e < count; ++e) {
-      const ByteSpan entry = ByteSpan(*directory).subspan(kDirectoryHeaderSize + e * kIcoEntrySize, kIcoEntrySize);
-      add(entry, Range{LoadLE32(entry, 12), LoadLE32(entry, 8)});
-    }
-    return out;
+    const auto parsed = formats::ParseDirectoryHeader(header);
+    if (!parsed || parsed->type != formats::DirectoryType::kIcon) return out;
+    entry_size = formats::kFileEntrySize;
+    const std::uint64_t size = formats::kDirectoryHeaderSize + std::uint64_t(parsed->count) * entry_size;
+    directory = ReadBlock(reader, 0, size, size);
+  } else {
+    const Index::Group& group = index.groups[i];
+    directory = ReadBlock(reader, group.directory.offset, group.directory.size, kMaxGroupDirectorySize);
   }
-  const Index::Group& group = index.groups[i];
-  const auto directory = ReadBlock(reader, group.directory.offset, group.directory.size, kMaxGroupDirectorySize);
   if (!directory) return out;
-  const std::size_t count = DirectoryCount(*directory);
-  if (!Fits(directory->size(), kDirectoryHeaderSize, std::uint64_t(count) * kGroupEntrySize)) return out;
-  for (std::size_t e = 0; e < count; ++e) {
-    const ByteSpan entry = ByteSpan(*directory).subspan(kDirectoryHeaderSize + e * kGroupEntrySize, kGroupEntrySize);
-    if (const Index::IconImage* image = FindImage(index, LoadLE16(entry, 12), group.language)) add(entry, image->data);
+  const auto entries = entries_of(*directory, entry_size);
+  if (!entries) return out;
+  for (std::size_t e = 0; e < entries->size(); ++e) {
+    const ByteSpan head = ByteSpan(*directory).subspan(formats::kDirectoryHeaderSize + e * entry_size, kEntryHead);
+    const formats::DirectoryEntry& entry = (*entries)[e];
+    if (index.single) {
+      add(head, entry, Range{entry.offset, entry.size});
+    } else if (const Index::IconImage* image = FindImage(index, entry.offset, index.groups[i].language)) {
+      add(head, entry, image->data);
+    }
   }
   return out;
 }
@@ -149,7 +156,7 @@ std::vector<std::uint8_t> RebuildIco(std::span<const Located> entries, std::span
   platform::AppendLE16(out, 0);
   platform::AppendLE16(out, 1);
   platform::AppendLE16(out, std::uint16_t(images.size()));
-  std::uint32_t at = std::uint32_t(kDirectoryHeaderSize + images.size() * kIcoEntrySize);
+  std::uint32_t at = std::uint32_t(formats::kDirectoryHeaderSize + images.size() * formats::kFileEntrySize);
   for (std::size_t e = 0; e < images.size(); ++e) {
     out.insert(out.end(), entries[e].head.begin(), entries[e].head.end());
     platform::AppendLE32(out, images[e].size);
@@ -176,8 +183,8 @@ std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::
   }
   for (const Located& e : entries) {
     StoredImage& image = icon.images.emplace_back();
-    image.width = e.head[0] == 0 ? 256 : e.head[0];
-    image.height = e.head[1] == 0 ? 256 : e.head[1];
+    image.width = e.entry.Width();
+    image.height = e.entry.Height();
     image.size = std::uint32_t(e.data.size);
     std::array<std::uint8_t, kPeekSize> peek{};
     const std::size_t peeked = std::size_t(std::min<std::uint64_t>(e.data.size, kPeekSize));
@@ -190,9 +197,9 @@ std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::
       return std::nullopt;
     }
     const ByteSpan head(peek.data(), peeked);
-    image.png = IsPng(head);
-    image.depth = DirectoryDepth(e.head);
-    if (image.depth == 0) image.depth = HeaderDepth(head);
+    image.png = formats::IsPng(head);
+    image.depth = e.entry.Depth();
+    TakeOwnHeader(head, image);
   }
   if (with_bytes && !icon.images.empty()) icon.ico = RebuildIco(entries, icon.images);
   return icon;

@@ -139,7 +139,7 @@ TEST_F(CliTest, ListsIconsWithTheirStoredImages) {
                             "    256x256 32-bit PNG " +
                          std::to_string(ThreeKinds()[2].image.size()) + " bytes\n" +
                          "  1 (7): 1 image\n"
-                         "    48x48 8-bit DIB 9640 bytes\n" +
+                         "    48x48 32-bit DIB 9640 bytes\n" +
                          icon + ": 1 icon\n  0: 1 image\n    48x48 32-bit DIB 9640 bytes\n");
   EXPECT_EQ(got.err, "icotarvix-cli: " + Path("missing.exe") + ": No such file or directory\n");
 

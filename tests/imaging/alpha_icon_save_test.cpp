@@ -68,7 +68,10 @@ bool Body(int x, int y) { return x >= 8 && x < 20 && y >= 8 && y < 20; }
 bool Edge(int x, int y) { return x == 20 && y >= 8 && y < 20; }
 bool Shadow(int x, int y) { return !Body(x, y) && !Edge(x, y) && x >= 12 && x < 24 && y >= 12 && y < 24; }
 
-TEST(AlphaIconSaveTest, DibEntryKeepsItsAndMaskAndItsShadowIsColourZero) {
+// A 32-bit entry with alpha is transparent where its AND mask or its alpha under 128 says so: the
+// edge of alpha 100 goes, though the AND mask keeps it, and a favicon whose writer left the AND
+// mask empty is saved without a black square or a black shadow.
+TEST(AlphaIconSaveTest, DibEntryIsTransparentWhereItsAndMaskOrAlphaSays) {
   extract_test::Dib dib;
   dib.width = dib.height = 32;
   dib.pixel = [](int x, int y) {
@@ -77,11 +80,12 @@ TEST(AlphaIconSaveTest, DibEntryKeepsItsAndMaskAndItsShadowIsColourZero) {
     if (Shadow(x, y)) return extract_test::Argb(60, 90, 90, 90);  // nearest grey if it were opaque
     return 0u;
   };
-  dib.transparent = [](int x, int y) { return !Body(x, y) && !Edge(x, y); };
-  // The edge keeps its own red, not red blended with black at alpha 100.
-  ExpectSaved(SaveExtracted(extract_test::IconImage(dib)), [](int x, int y) {
-    return Body(x, y) || Edge(x, y) ? Expected{kRed, false} : Expected{0, true};
-  });
+  const auto body_only = [](int x, int y) { return Body(x, y) ? Expected{kRed, false} : Expected{0, true}; };
+  for (const bool and_mask : {true, false}) {
+    SCOPED_TRACE(and_mask);
+    dib.transparent = [=](int x, int y) { return and_mask && !Body(x, y) && !Edge(x, y); };
+    ExpectSaved(SaveExtracted(extract_test::IconImage(dib)), body_only);
+  }
 }
 
 TEST(AlphaIconSaveTest, PngEntryIsTransparentWhereAlphaIsBelowHalf) {

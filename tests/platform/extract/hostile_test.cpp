@@ -130,8 +130,23 @@ Bytes FlipByte(Bytes bytes, std::size_t at) {
   return bytes;
 }
 
+using formats::Cause;
+}  // namespace
+}  // namespace extract_test
+
+namespace formats {
+void PrintTo(Cause cause, std::ostream* out) { *out << CauseName(cause); }
+}  // namespace formats
+
+namespace extract_test {
+namespace {
+using formats::Cause;
+
+// A broken file and the check that must refuse it (kNone: the icon is refused without a check of
+// its own, as for a group naming an image the file does not hold).
 struct RefusedFile {
   const char* name;
+  Cause cause;
   std::function<Bytes()> make;
 };
 void PrintTo(const RefusedFile& c, std::ostream* out) { *out << c.name; }
@@ -144,6 +159,7 @@ TEST_P(RefusedFileTest, CountsNoIcons) {
   const ExactBytes exact(bytes);
   const extract::MemoryFile file(exact.span());
   EXPECT_EQ(file.Count(), 0u);
+  EXPECT_EQ(file.Refusal().cause, GetParam().cause) << formats::Describe(file.Refusal());
   EXPECT_FALSE(file.Extract(0));
   EXPECT_EQ(gdi::testing::LiveObjects(), live);
 }
@@ -151,53 +167,53 @@ TEST_P(RefusedFileTest, CountsNoIcons) {
 INSTANTIATE_TEST_SUITE_P(
     Pe, RefusedFileTest,
     ::testing::Values(
-        RefusedFile{"HeaderOffsetOutside", [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, 0x3C, 0xFFFFFFF0); }); }},
-        RefusedFile{"HeaderCutShort", [] { return Cut(BasePe().bytes, 0x40 + 12); }},
-        RefusedFile{"OptionalHeaderPastTheFile",
+        RefusedFile{"HeaderOffsetOutside", Cause::kCutShort, [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, 0x3C, 0xFFFFFFF0); }); }},
+        RefusedFile{"HeaderCutShort", Cause::kCutShort, [] { return Cut(BasePe().bytes, 0x40 + 12); }},
+        RefusedFile{"OptionalHeaderPastTheFile", Cause::kCutShort,
                     [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.header + 20, 0xFFFF); }); }},
-        RefusedFile{"OptionalHeaderTooSmall",
+        RefusedFile{"OptionalHeaderTooSmall", Cause::kBadResources,
                     [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.header + 20, 100); }); }},
-        RefusedFile{"SectionsOverlap", [] {
+        RefusedFile{"SectionsOverlap", Cause::kBadResources, [] {
                       return BrokenPe([](PeParts& p) {
                         Patch32(p.file.bytes, p.file.sections + 12, p.file.directory_address - 0x100);
                       });
                     }},
-        RefusedFile{"MoreDataEntriesThanTheDirectoryHolds", [] { return HostilePe(0, 2000, true); }},
-        RefusedFile{"UnknownOptionalHeader",
+        RefusedFile{"MoreDataEntriesThanTheDirectoryHolds", Cause::kBadResources, [] { return HostilePe(0, 2000, true); }},
+        RefusedFile{"UnknownOptionalHeader", Cause::kBadResources,
                     [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.optional_header, 0x107); }); }},
-        RefusedFile{"TooFewDataDirectories",
+        RefusedFile{"TooFewDataDirectories", Cause::kBadResources,
                     [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.file.optional_header + 92, 2); }); }},
-        RefusedFile{"SectionTablePastTheFile",
+        RefusedFile{"SectionTablePastTheFile", Cause::kCutShort,
                     [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.file.header + 6, 0xFFFF); }); }},
-        RefusedFile{"ResourcesInNoSection",
+        RefusedFile{"ResourcesInNoSection", Cause::kBadResources,
                     [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.file.optional_header + 112, 0x900000); }); }},
-        RefusedFile{"ResourceSectionPastTheFile",
+        RefusedFile{"ResourceSectionPastTheFile", Cause::kBadResources,
                     [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.file.resource_section + 20, 0x7FFFFFF0); }); }},
-        RefusedFile{"ResourceSectionCutShort", [] { return Cut(BasePe().bytes, BasePe().directory + 40); }},
-        RefusedFile{"MoreRootEntriesThanFitTheSection",
+        RefusedFile{"ResourceSectionCutShort", Cause::kBadResources, [] { return Cut(BasePe().bytes, BasePe().directory + 40); }},
+        RefusedFile{"MoreRootEntriesThanFitTheSection", Cause::kBadResources,
                     [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.At(14), 0xFFFF); }); }},
-        RefusedFile{"MoreNamedEntriesThanFitTheSection",
+        RefusedFile{"MoreNamedEntriesThanFitTheSection", Cause::kBadResources,
                     [] { return BrokenPe([](PeParts& p) { Patch16(p.file.bytes, p.GroupNames() + 12, 0x2000); }); }},
-        RefusedFile{"TypeTableOutsideTheSection",
+        RefusedFile{"TypeTableOutsideTheSection", Cause::kBadResources,
                     [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.RootEntry() + 4, kTable | 0x7FFFFFF0); }); }},
-        RefusedFile{"NameLevelLoopsToTheRoot",
+        RefusedFile{"NameLevelLoopsToTheRoot", Cause::kBadResources,
                     [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.GroupNames() + 20, kTable | 0); }); }},
-        RefusedFile{"NameLevelLoopsToItself", [] {
+        RefusedFile{"NameLevelLoopsToItself", Cause::kBadResources, [] {
                       return BrokenPe([](PeParts& p) {
                         Patch32(p.file.bytes, p.GroupNames() + 20, kTable | std::uint32_t(p.GroupNames() - p.file.directory));
                       });
                     }},
-        RefusedFile{"LanguageLevelHoldsATable", [] {
+        RefusedFile{"LanguageLevelHoldsATable", Cause::kBadResources, [] {
                       return BrokenPe([](PeParts& p) {
                         Patch32(p.file.bytes, p.GroupLanguages() + 20, kTable | std::uint32_t(p.file.language_tables[1]));
                       });
                     }},
-        RefusedFile{"NameLevelHoldsData", [] {
+        RefusedFile{"NameLevelHoldsData", Cause::kBadResources, [] {
                       return BrokenPe([](PeParts& p) {
                         Patch32(p.file.bytes, p.GroupNames() + 20, std::uint32_t(p.file.data_entries[0]));
                       });
                     }},
-        RefusedFile{"TwoGroupsShareALanguageTable", [] {
+        RefusedFile{"TwoGroupsShareALanguageTable", Cause::kBadResources, [] {
                       std::vector<Resource> resources = IconGroup(Name{1, {}}, {Entry{32, 32, 32, 1, SolidIconImage(8, 8, 1)}});
                       resources.push_back({kGroupIconType, Name{2, {}}, 0x409, GroupDirectory({Entry{32, 32, 32, 1, {}}})});
                       PeFile file = BuildPe(resources);
@@ -205,128 +221,133 @@ INSTANTIATE_TEST_SUITE_P(
                       Patch32(file.bytes, names + 28, Read32(file.bytes, names + 20));
                       return file.bytes;
                     }},
-        RefusedFile{"LanguageTablesOverlap", OverlappingLanguageTables},
-        RefusedFile{"DataEntryOutsideTheSection", [] {
+        RefusedFile{"LanguageTablesOverlap", Cause::kBadResources, OverlappingLanguageTables},
+        RefusedFile{"DataEntryOutsideTheSection", Cause::kBadResources, [] {
                       return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.GroupLanguages() + 20, 0x7FFFFFF8); });
                     }},
-        RefusedFile{"DataAddressAndSizeOverflow", [] {
+        RefusedFile{"DataAddressAndSizeOverflow", Cause::kImageOutside, [] {
                       return BrokenPe([](PeParts& p) {
                         Patch32(p.file.bytes, p.GroupData(), 0xFFFFFFF0);
                         Patch32(p.file.bytes, p.GroupData() + 4, 0x20);
                       });
                     }},
-        RefusedFile{"DataSizePastTheSection",
+        RefusedFile{"DataSizePastTheSection", Cause::kImageOutside,
                     [] { return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.GroupData() + 4, 0x7FFFFFFF); }); }},
-        RefusedFile{"MzWithoutNewHeader", [] { return BrokenPe([](PeParts& p) { p.file.bytes[0x40] = 'X'; }); }},
-        RefusedFile{"MzOnly", [] { return Bytes{'M', 'Z'}; }}),
+        RefusedFile{"MzWithoutNewHeader", Cause::kUnknownKind, [] { return BrokenPe([](PeParts& p) { p.file.bytes[0x40] = 'X'; }); }},
+        RefusedFile{"MzOnly", Cause::kCutShort, [] { return Bytes{'M', 'Z'}; }}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Ne, RefusedFileTest,
     ::testing::Values(
-        RefusedFile{"ResourceTablePastTheFile",
+        RefusedFile{"ResourceTablePastTheFile", Cause::kBadResources,
                     [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.header + 0x24, 0xFFF0); }); }},
-        RefusedFile{"AlignmentShiftTooLarge", [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.table, 40); }); }},
-        RefusedFile{"MoreResourcesThanFitTheTable",
+        RefusedFile{"AlignmentShiftTooLarge", Cause::kBadResources, [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.table, 40); }); }},
+        RefusedFile{"MoreResourcesThanFitTheTable", Cause::kBadResources,
                     [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.table + 4, 0xFFFF); }); }},
-        RefusedFile{"TableWithoutEnd", [] {
+        RefusedFile{"TableWithoutEnd", Cause::kBadResources, [] {
                       return BrokenNe([](NeFile& f) {
                         Patch16(f.bytes, f.header + 0x26, std::uint32_t(f.table - f.header + 2 + 8 + 12));
                       });
                     }},
-        RefusedFile{"ResourcePastTheFile",
+        RefusedFile{"ResourcePastTheFile", Cause::kImageOutside,
                     [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.entries[0], 0xFFFF); }); }},
-        RefusedFile{"ResourceLengthPastTheFile",
+        RefusedFile{"ResourceLengthPastTheFile", Cause::kImageOutside,
                     [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.entries[0] + 2, 0xFFFF); }); }}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Ico, RefusedFileTest,
     ::testing::Values(
-        RefusedFile{"NoEntries", [] { return BrokenIco([](Bytes& b) { Patch16(b, 4, 0); }); }},
-        RefusedFile{"CursorType", [] { return BrokenIco([](Bytes& b) { Patch16(b, 2, 2); }); }},
-        RefusedFile{"ReservedNotZero", [] { return BrokenIco([](Bytes& b) { Patch16(b, 0, 1); }); }},
-        RefusedFile{"DirectoryPastTheFile", [] { return BrokenIco([](Bytes& b) { Patch16(b, 4, 0xFFFF); }); }},
-        RefusedFile{"ImageOffsetPastTheFile", [] { return BrokenIco([](Bytes& b) { Patch32(b, 18, 0x7FFFFFFF); }); }},
-        RefusedFile{"ImageOffsetAndSizeOverflow", [] {
+        RefusedFile{"NoEntries", Cause::kNoImages, [] { return BrokenIco([](Bytes& b) { Patch16(b, 4, 0); }); }},
+        RefusedFile{"CursorType", Cause::kUnknownKind, [] { return BrokenIco([](Bytes& b) { Patch16(b, 2, 2); }); }},
+        RefusedFile{"ReservedNotZero", Cause::kUnknownKind, [] { return BrokenIco([](Bytes& b) { Patch16(b, 0, 1); }); }},
+        RefusedFile{"DirectoryPastTheFile", Cause::kCutShort, [] { return BrokenIco([](Bytes& b) { Patch16(b, 4, 0xFFFF); }); }},
+        RefusedFile{"ImageOffsetPastTheFile", Cause::kImageOutside, [] { return BrokenIco([](Bytes& b) { Patch32(b, 18, 0x7FFFFFFF); }); }},
+        RefusedFile{"ImageOffsetAndSizeOverflow", Cause::kImageOutside, [] {
                       return BrokenIco([](Bytes& b) {
                         Patch32(b, 14, 0x20);
                         Patch32(b, 18, 0xFFFFFFF0);
                       });
                     }},
-        RefusedFile{"ImageSizePastTheFile", [] { return BrokenIco([](Bytes& b) { Patch32(b, 14, 0xFFFFFF00); }); }},
-        RefusedFile{"HeaderSizeZero", [] { return IcoWithImageField(0, 0); }},
+        RefusedFile{"ImageSizePastTheFile", Cause::kImageOutside, [] { return BrokenIco([](Bytes& b) { Patch32(b, 14, 0xFFFFFF00); }); }},
+        RefusedFile{"HeaderSizeZero", Cause::kHeaderSize, [] { return IcoWithImageField(0, 0); }},
         // Core fields read from an information header: a height of 0.
-        RefusedFile{"CoreHeaderSizeOverAnInfoHeader", [] { return IcoWithImageField(0, 12); }},
-        RefusedFile{"HeaderSizeOverlapsTheRows", [] { return IcoWithImageField(0, 124); }},
-        RefusedFile{"WidthZero", [] { return IcoWithImageField(4, 0); }},
-        RefusedFile{"WidthAboveTheLimit", [] { return IcoWithImageField(4, 32769); }},
-        RefusedFile{"NegativeWidth", [] { return IcoWithImageField(4, 0xFFFFFFE0); }},
-        RefusedFile{"HeightAboveTheLimit", [] { return IcoWithImageField(8, 2 * 32769); }},
-        RefusedFile{"NegativeHeight", [] { return IcoWithImageField(8, std::uint32_t(-64)); }},
-        RefusedFile{"OddHeight", [] { return IcoWithImageField(8, 63); }},
-        RefusedFile{"UnknownDepth", [] { return IcoWithImageField(14, 7, 2); }},
-        RefusedFile{"RunLengthCompression", [] { return IcoWithImageField(16, 1); }},
-        RefusedFile{"BitFieldsAt24Bits", [] {
+        RefusedFile{"CoreHeaderSizeOverAnInfoHeader", Cause::kNoPixels, [] { return IcoWithImageField(0, 12); }},
+        RefusedFile{"HeaderSizeOverlapsTheRows", Cause::kCutShort, [] { return IcoWithImageField(0, 124); }},
+        RefusedFile{"WidthZero", Cause::kNoPixels, [] { return IcoWithImageField(4, 0); }},
+        RefusedFile{"WidthAboveTheLimit", Cause::kTooLarge, [] { return IcoWithImageField(4, 32769); }},
+        RefusedFile{"NegativeWidth", Cause::kNoPixels, [] { return IcoWithImageField(4, 0xFFFFFFE0); }},
+        RefusedFile{"HeightAboveTheLimit", Cause::kTooLarge, [] { return IcoWithImageField(8, 2 * 32769); }},
+        RefusedFile{"NegativeHeight", Cause::kNoPixels, [] { return IcoWithImageField(8, std::uint32_t(-64)); }},
+        RefusedFile{"OddHeight", Cause::kOddIconHeight, [] { return IcoWithImageField(8, 63); }},
+        RefusedFile{"UnknownDepth", Cause::kBitDepth, [] { return IcoWithImageField(14, 7, 2); }},
+        RefusedFile{"RunLengthCompression", Cause::kCompression, [] { return IcoWithImageField(16, 1); }},
+        RefusedFile{"BitFieldsAt24Bits", Cause::kCompression, [] {
                       Dib dib;
                       dib.bpp = 24;
                       return BrokenIco([](Bytes& b) { Patch32(b, kImage + 16, 3); }, IconImage(dib));
                     }},
-        RefusedFile{"ColourCountAboveTheLimit", [] { return IcoWithImageField(32, 257); }},
-        RefusedFile{"ColourTablePastTheImage", [] {
+        RefusedFile{"ColourCountAboveTheLimit", Cause::kColorTable, [] {
+                      Dib dib;
+                      dib.bpp = 8;
+                      dib.table.assign(256, 0);
+                      return BrokenIco([](Bytes& b) { Patch32(b, kImage + 32, 257); }, IconImage(dib));
+                    }},
+        RefusedFile{"ColourTablePastTheImage", Cause::kColorTable, [] {
                       Dib dib;
                       dib.bpp = 1;
                       dib.table = {0, 0xFFFFFF};
                       return BrokenIco([](Bytes& b) { Patch32(b, kImage + 32, 200); }, IconImage(dib));
                     }},
-        RefusedFile{"ColourRowsCutShort", [] { return IcoWithImage(Cut(SolidIconImage(32, 32, 1), 40 + 32 * 32 * 2)); }},
-        RefusedFile{"MaskRowsCutShort", [] { return IcoWithImage(Cut(SolidIconImage(32, 32, 1), 40 + 32 * 32 * 4 + 64)); }},
-        RefusedFile{"PngCutShort", [] {
+        RefusedFile{"ColourRowsCutShort", Cause::kCutShort, [] { return IcoWithImage(Cut(SolidIconImage(32, 32, 1), 40 + 32 * 32 * 2)); }},
+        RefusedFile{"MaskRowsCutShort", Cause::kCutShort, [] { return IcoWithImage(Cut(SolidIconImage(32, 32, 1), 40 + 32 * 32 * 4 + 64)); }},
+        RefusedFile{"PngCutShort", Cause::kBadPng, [] {
                       const Bytes png = SolidPng(32, 32, 0xFF112233u);
                       return IcoWithImage(Cut(png, png.size() - 20));
                     }},
-        RefusedFile{"PngHeaderCrcWrong", [] { return IcoWithImage(FlipByte(SolidPng(32, 32, 0xFF112233u), 30)); }},
-        RefusedFile{"PngImageDataDamaged", [] {
+        RefusedFile{"PngHeaderCrcWrong", Cause::kBadPng, [] { return IcoWithImage(FlipByte(SolidPng(32, 32, 0xFF112233u), 30)); }},
+        RefusedFile{"PngImageDataDamaged", Cause::kBadPng, [] {
                       const Bytes png = SolidPng(32, 32, 0xFF112233u);
                       return IcoWithImage(FlipByte(png, png.size() - 20));
                     }},
-        RefusedFile{"PngAboveTheLimit", [] { return IcoWithImage(PngHeaderOnly(32769, 1)); }},
-        RefusedFile{"PngAsksForAHugeImage", [] { return IcoWithImage(PngHeaderOnly(40000, 40000)); }},
-        RefusedFile{"PngWithoutImageData", [] { return IcoWithImage(PngHeaderOnly(32, 32)); }}),
+        RefusedFile{"PngAboveTheLimit", Cause::kTooLarge, [] { return IcoWithImage(PngHeaderOnly(32769, 1)); }},
+        RefusedFile{"PngAsksForAHugeImage", Cause::kTooLarge, [] { return IcoWithImage(PngHeaderOnly(40000, 40000)); }},
+        RefusedFile{"PngWithoutImageData", Cause::kBadPng, [] { return IcoWithImage(PngHeaderOnly(32, 32)); }}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Bmp, RefusedFileTest,
     ::testing::Values(
-        RefusedFile{"InfoHeaderSizeZero", [] { return BrokenBmp(14, 0); }},
-        RefusedFile{"InfoHeaderSizeUnknown", [] { return BrokenBmp(14, 1000); }},
-        RefusedFile{"PixelsPastTheFile", [] { return BrokenBmp(10, 0x7FFFFFFF); }},
-        RefusedFile{"PixelsInsideTheHeader", [] { return BrokenBmp(10, 20); }},
-        RefusedFile{"PixelsCutShort", [] { return Cut(BaseBmp(), 54 + 8 * 24 - 1); }},
-        RefusedFile{"WidthAboveTheLimit", [] { return BrokenBmp(18, 32769); }},
-        RefusedFile{"HeightAboveTheLimit", [] { return BrokenBmp(22, std::uint32_t(-32769)); }},
-        RefusedFile{"HeightZero", [] { return BrokenBmp(22, 0); }},
-        RefusedFile{"HeightMostNegative", [] { return BrokenBmp(22, 0x80000000u); }},
-        RefusedFile{"TwoPlanes", [] { return BrokenBmp(26, 2, 2); }},
-        RefusedFile{"UnknownDepth", [] { return BrokenBmp(28, 3, 2); }},
-        RefusedFile{"RunLengthAt24Bits", [] { return BrokenBmp(30, 1); }},
-        RefusedFile{"Rle4At8Bits", [] {
+        RefusedFile{"InfoHeaderSizeZero", Cause::kHeaderSize, [] { return BrokenBmp(14, 0); }},
+        RefusedFile{"InfoHeaderSizeUnknown", Cause::kHeaderSize, [] { return BrokenBmp(14, 1000); }},
+        RefusedFile{"PixelsPastTheFile", Cause::kCutShort, [] { return BrokenBmp(10, 0x7FFFFFFF); }},
+        RefusedFile{"PixelsInsideTheHeader", Cause::kPixelsInHeader, [] { return BrokenBmp(10, 20); }},
+        RefusedFile{"PixelsCutShort", Cause::kCutShort, [] { return Cut(BaseBmp(), 54 + 8 * 24 - 1); }},
+        RefusedFile{"WidthAboveTheLimit", Cause::kTooLarge, [] { return BrokenBmp(18, 32769); }},
+        RefusedFile{"HeightAboveTheLimit", Cause::kTooLarge, [] { return BrokenBmp(22, std::uint32_t(-32769)); }},
+        RefusedFile{"HeightZero", Cause::kNoPixels, [] { return BrokenBmp(22, 0); }},
+        RefusedFile{"HeightMostNegative", Cause::kTooLarge, [] { return BrokenBmp(22, 0x80000000u); }},
+        RefusedFile{"TwoPlanes", Cause::kPlanes, [] { return BrokenBmp(26, 2, 2); }},
+        RefusedFile{"UnknownDepth", Cause::kBitDepth, [] { return BrokenBmp(28, 3, 2); }},
+        RefusedFile{"RunLengthAt24Bits", Cause::kCompression, [] { return BrokenBmp(30, 1); }},
+        RefusedFile{"Rle4At8Bits", Cause::kCompression, [] {
                       Bytes b = BaseBmp(8, 8, 8);
                       Patch32(b, 30, 2);
                       return b;
                     }},
-        RefusedFile{"ColourCountAboveTheLimit", [] {
+        RefusedFile{"ColourCountAboveTheLimit", Cause::kColorTable, [] {
                       Bytes b = BaseBmp(8, 8, 8);
                       Patch32(b, 46, 300);
                       return b;
                     }},
-        RefusedFile{"SignatureOnly", [] { return Bytes{'B', 'M'}; }}),
+        RefusedFile{"SignatureOnly", Cause::kCutShort, [] { return Bytes{'B', 'M'}; }}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Other, RefusedFileTest,
-    ::testing::Values(RefusedFile{"Empty", [] { return Bytes{}; }}, RefusedFile{"OneByte", [] { return Bytes{'M'}; }},
-                      RefusedFile{"Text", [] {
+    ::testing::Values(RefusedFile{"Empty", Cause::kEmpty, [] { return Bytes{}; }}, RefusedFile{"OneByte", Cause::kUnknownKind, [] { return Bytes{'M'}; }},
+                      RefusedFile{"Text", Cause::kUnknownKind, [] {
                         const std::string text = "This is not an icon file, only some text.\n";
                         return Bytes(text.begin(), text.end());
                       }}),
@@ -341,7 +362,9 @@ TEST_P(RefusedIconTest, GivesNoHandle) {
   const ExactBytes exact(bytes);
   const extract::MemoryFile file(exact.span());
   EXPECT_EQ(file.Count(), 1u);
+  formats::ClearRefusal();
   EXPECT_FALSE(file.Extract(0));
+  EXPECT_EQ(formats::LastRefusal().cause, GetParam().cause) << formats::Describe(formats::LastRefusal());
   EXPECT_EQ(gdi::testing::LiveObjects(), live);
 }
 
@@ -353,19 +376,19 @@ PeBreak GroupDirectoryField(std::size_t at, std::uint32_t value) {
 INSTANTIATE_TEST_SUITE_P(
     Groups, RefusedIconTest,
     ::testing::Values(
-        RefusedFile{"GroupDirectoryWrongType", [] { return BrokenPe(GroupDirectoryField(2, 2)); }},
-        RefusedFile{"GroupDirectoryEmpty", [] { return BrokenPe(GroupDirectoryField(4, 0)); }},
-        RefusedFile{"GroupDirectoryCutShort", [] { return BrokenPe(GroupDirectoryField(4, 50)); }},
-        RefusedFile{"MissingImageNumber", [] { return BrokenPe(GroupDirectoryField(6 + 14 + 12, 99)); }},
-        RefusedFile{"ImageDataPastTheFile", [] {
+        RefusedFile{"GroupDirectoryWrongType", Cause::kUnknownKind, [] { return BrokenPe(GroupDirectoryField(2, 2)); }},
+        RefusedFile{"GroupDirectoryEmpty", Cause::kNoImages, [] { return BrokenPe(GroupDirectoryField(4, 0)); }},
+        RefusedFile{"GroupDirectoryCutShort", Cause::kCutShort, [] { return BrokenPe(GroupDirectoryField(4, 50)); }},
+        RefusedFile{"MissingImageNumber", Cause::kNone, [] { return BrokenPe(GroupDirectoryField(6 + 14 + 12, 99)); }},
+        RefusedFile{"ImageDataPastTheFile", Cause::kNone, [] {
                       return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.ImageData(1) + 4, 0x7FFFFFFF); });
                     }},
-        RefusedFile{"ImageRefused", [] {
+        RefusedFile{"ImageRefused", Cause::kCutShort, [] {
                       return BrokenPe([](PeParts& p) { Patch32(p.file.bytes, p.file.data[2] + 4, 5000); });
                     }},
-        RefusedFile{"NeMissingImageNumber",
+        RefusedFile{"NeMissingImageNumber", Cause::kNone,
                     [] { return BrokenNe([](NeFile& f) { Patch16(f.bytes, f.entries[1] + 6, 0x8000 | 77); }); }},
-        RefusedFile{"NeGroupDirectoryReservedSet", [] {
+        RefusedFile{"NeGroupDirectoryReservedSet", Cause::kUnknownKind, [] {
                       return BrokenNe([](NeFile& f) { Patch16(f.bytes, std::size_t(Read32(f.bytes, f.entries[0]) & 0xFFFF) << 4, 1); });
                     }}),
     [](const auto& info) { return info.param.name; });

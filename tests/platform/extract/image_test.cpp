@@ -111,16 +111,33 @@ INSTANTIATE_TEST_SUITE_P(
                   [](int x, int y) { return Rgb(std::uint8_t(y * 8), 0, std::uint8_t(x * 8)); }}),
     [](const auto& info) { return info.param.name; });
 
-TEST(DibTest, ThirtyTwoBitAlphaKeepsItsOwnAndMask) {
+// Writers that leave the AND mask empty let alpha say what is transparent: where alpha is used, a
+// pixel is masked where its AND bit or its alpha under 128 says so; an image without alpha keeps
+// its AND mask alone.
+TEST(DibTest, ThirtyTwoBitMaskIsTheAndMaskOrAlphaUnderHalf) {
   Dib dib;
   dib.width = dib.height = 32;
-  // Columns from 16 are masked; columns 8 to 11 carry alpha but are masked too (a shadow), and
-  // row 0 has no alpha yet is not masked. Pixels without alpha lose their colour.
+  // Columns from 16 are AND-masked, columns 8 to 11 too though they carry alpha; alpha grows
+  // down the rows, under 128 in rows 0 to 15. Pixels without alpha lose their colour.
   dib.transparent = [](int x, int) { return x >= 16 || (x >= 8 && x < 12); };
   dib.pixel = [](int x, int y) { return x < 16 ? Argb(std::uint8_t(y * 8), 200, 100, 50) : Rgb(9, 9, 9); };
   ExpectPixels(
       PixelsOfIco(IconImage(dib)),
       [](int x, int y) { return x < 16 && y > 0 ? Argb(std::uint8_t(y * 8), 200, 100, 50) : 0; },
+      [](int x, int y) { return x >= 16 || (x >= 8 && x < 12) || y < 16; });
+
+  Dib empty_mask = dib;  // as favicons are written: alpha only
+  empty_mask.transparent = [](int, int) { return false; };
+  empty_mask.pixel = [](int x, int) { return x < 20 ? Argb(255, 200, 100, 50) : Argb(40, 0, 0, 0); };
+  ExpectPixels(
+      PixelsOfIco(IconImage(empty_mask)),
+      [](int x, int) { return x < 20 ? Argb(255, 200, 100, 50) : Argb(40, 0, 0, 0); },
+      [](int x, int) { return x >= 20; });
+
+  Dib no_alpha = dib;
+  no_alpha.pixel = [](int, int) { return Rgb(200, 100, 50); };
+  ExpectPixels(
+      PixelsOfIco(IconImage(no_alpha)), [](int, int) { return Rgb(200, 100, 50); },
       [](int x, int) { return x >= 16 || (x >= 8 && x < 12); });
 }
 

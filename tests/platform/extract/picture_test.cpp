@@ -90,21 +90,62 @@ TEST(RunLengthTest, Rle4AlternatesTheTwoIndexesOfARun) {
   ExpectIcon(RleBmpFile(32, 32, 4, Table(16), codes), want.Colors());
 }
 
-TEST(RunLengthTest, DataThatStopsEarlyEndsThePicture) {
-  struct Case {
-    const char* name;
-    Bytes codes;
-    bool second_row_pixel;  // the one pixel the cut absolute run still gives
-  };
-  for (const Case& c :
-       {Case{"no end code", {8, 1}, false}, Case{"cut inside an absolute run", {8, 1, 0, 0, 0, 6, 1}, true},
-        Case{"cut inside a delta", {8, 1, 0, 0, 0, 2, 1}, false}}) {
-    SCOPED_TRACE(c.name);
-    Indexes want;
-    want.Run(0, 31, 8, 1);
-    if (c.second_row_pixel) want.Set(0, 30, 1);
-    ExpectIcon(RleBmpFile(32, 32, 8, Table(2), c.codes), want.Colors());
+// Data that ends before its last row, without an end of picture, was cut short: the missing rows
+// are not the picture's. Data that stops on the last row, or ends the picture early, is whole.
+TEST(RunLengthTest, DataCutShortIsRefusedWhereWholeDataIsNot) {
+  for (const Bytes& codes : {Bytes{8, 1}, Bytes{8, 1, 0, 0, 0, 6, 1}, Bytes{8, 1, 0, 0, 0, 2, 1}, Bytes{8, 1, 0}}) {
+    SCOPED_TRACE(codes.size());
+    const Bytes file = RleBmpFile(32, 32, 8, Table(2), codes);
+    const extract::MemoryFile refused(file);
+    EXPECT_EQ(refused.Count(), 0u);
+    EXPECT_EQ(refused.Refusal().cause, formats::Cause::kCutShort);
   }
+  Bytes last_row;  // every row but the last ended by its end of line, the last by the data's end
+  for (int row = 0; row < 31; ++row) last_row.insert(last_row.end(), {32, 1, 0, 0});
+  last_row.insert(last_row.end(), {32, 1});
+  Indexes every;
+  for (int y = 0; y < 32; ++y) every.Run(0, y, 32, 1);
+  ExpectIcon(RleBmpFile(32, 32, 8, Table(2), last_row), every.Colors());
+  Indexes first;
+  first.Run(0, 31, 8, 1);
+  ExpectIcon(RleBmpFile(32, 32, 8, Table(2), {8, 1, 0, 1}), first.Colors());
+}
+
+// A file cut to half its length, RLE or not, is refused as cut short; so is one whose pixels start
+// inside its own colour table. Above 8 bits the table is not read, so a long one is no fault.
+TEST(BitmapFileTest, CutShortOrShiftedPixelsAreRefusedWithTheirCause) {
+  Bytes rle_codes;
+  for (int row = 0; row < 32; ++row) rle_codes.insert(rle_codes.end(), {16, 1, 16, 2, 0, 0});
+  rle_codes.insert(rle_codes.end(), {0, 1});
+  const Bytes rle = RleBmpFile(32, 32, 8, Table(3), rle_codes);
+  Dib plain;
+  plain.bpp = 8;
+  plain.table = Table(256);
+  Bytes into_table = BmpFile(plain);
+  Patch32(into_table, 10, 14 + 40 + 4 * 16);  // the pixels said to start at entry 16 of 256
+  const struct {
+    const char* name;
+    Bytes file;
+    formats::Cause cause;
+  } cases[] = {
+      {"RLE8 cut to half", Bytes(rle.begin(), rle.begin() + std::ptrdiff_t(rle.size() / 2)), formats::Cause::kCutShort},
+      {"plain cut to half", Bytes(into_table.begin(), into_table.begin() + std::ptrdiff_t(into_table.size() / 2)),
+       formats::Cause::kCutShort},
+      {"pixels inside the table", into_table, formats::Cause::kPixelsInHeader},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const extract::MemoryFile file(c.file);
+    EXPECT_EQ(file.Count(), 0u);
+    EXPECT_EQ(file.Refusal().cause, c.cause) << formats::Describe(file.Refusal());
+  }
+
+  Dib wide;
+  wide.bpp = 24;
+  wide.pixel = [](int, int) { return Rgb(10, 20, 30); };
+  wide.table = Table(300);  // a table of 300 colours before the pixels, as some writers leave it
+  wide.colors_used = 300;
+  ExpectIcon(BmpFile(wide), [](int, int) { return Rgb(10, 20, 30); });
 }
 
 TEST(RunLengthTest, TopDownRowsAndDeltasPastThePicture) {

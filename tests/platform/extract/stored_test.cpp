@@ -69,8 +69,39 @@ TEST(StoredIconTest, ProgramGroupIsDescribedAndRebuiltByteForByte) {
     const auto second = Stored(file, 1, true);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->name, "9");
-    EXPECT_EQ(second->images.at(0).depth, 8);
+    EXPECT_EQ(second->images.at(0).depth, 32);  // its directory says 8; the image says 32
     EXPECT_FALSE(Stored(file, 2, false));
+  }
+}
+
+// Directories lie: a side byte of 0 (256) for a 128-pixel image, an entry whose bytes other bytes
+// overwrote. Each image is described as its own header says.
+TEST(StoredIconTest, SizesAndDepthsAreTheImagesOwn) {
+  Entry wrong_side{128, 0, 32, 1, SolidIconImage(128, 128, Argb(0xFF, 1, 2, 3))};
+  Entry overwritten = Sized(13, 0, 21060, 0);
+  overwritten.id = 2;
+  overwritten.image = SolidPng(256, 256, Argb(0xFF, 0, 255, 0));
+  Dib eight;
+  eight.width = eight.height = 24;
+  eight.bpp = 8;
+  eight.table.assign(256, 0);
+  Entry no_depth = Sized(24, 24, 0, 0);
+  no_depth.id = 3;
+  no_depth.image = IconImage(eight);
+  const std::vector<Entry> entries = {wrong_side, overwritten, no_depth};
+  std::vector<Resource> resources;
+  Add(resources, IconGroup(Name{1, {}}, entries));
+  for (const Bytes& file : {IcoFile(entries), BuildPe(resources).bytes}) {
+    const auto icon = Stored(file, 0, false);
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->images.size(), 3u);
+    const int sides[] = {128, 256, 24}, depths[] = {32, 32, 8};
+    for (std::size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(icon->images[i].width, sides[i]);
+      EXPECT_EQ(icon->images[i].height, sides[i]);
+      EXPECT_EQ(icon->images[i].depth, depths[i]);
+    }
   }
 }
 
