@@ -71,7 +71,7 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
         failure = WriteOutput(target, bytes.Data(), overwrite);
       }
     } catch (const imaging::Exception& e) {
-      failure = e.what();
+      failure = RefusalReason(e.Refusal(), e.what());
     }
     // Why an input could not be read is asked only once it failed: most open at the first try.
     if (failure && failed == path) {
@@ -116,7 +116,8 @@ int RunBmpToIco(Context& context, std::span<const std::string> words) {
   const auto begin = [&](std::span<const std::string> paths) { ahead.emplace(std::vector(paths.begin(), paths.end())); };
   const auto convert = [&](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
     imaging::TIcon icon;
-    if (!imaging::AdoptFirstIcon(*ahead->Take(path), icon)) return std::string("yields no icon");
+    const std::unique_ptr<extract::Source> source = ahead->Take(path);
+    if (!imaging::AdoptFirstIcon(*source, icon)) return RefusalReason(source->Refusal(), "yields no icon");
     icon.WriteToStream(out);
     return std::nullopt;
   };

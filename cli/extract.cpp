@@ -126,7 +126,7 @@ int RunExtract(Context& context, std::span<const std::string> words) {
   std::uint64_t budget = size_error ? 0 : kReadBudgetFactor * std::uint64_t(file_size);
   const unsigned count = extract::CountIcons(job.path);
   if (count == 0) {
-    ReportFailure(context, job.path, "holds no icons");
+    ReportFailure(context, job.path, RefusalReason(formats::LastRefusal(), "holds no icons"));
     return kSomeFailed;
   }
   if (only && *only >= count) {

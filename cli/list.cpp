@@ -3,6 +3,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/output.h"
 #include "platform/extract/extract.h"
 
 namespace cli {
@@ -43,7 +44,7 @@ int RunList(Context& context, std::span<const std::string> words) {
     }
     const unsigned count = extract::CountIcons(path);
     if (count == 0) {
-      fail("holds no icons");
+      fail(RefusalReason(formats::LastRefusal(), "holds no icons"));
       continue;
     }
     progress.Clear();

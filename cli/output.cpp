@@ -10,6 +10,10 @@
 
 namespace cli {
 
+std::string RefusalReason(const formats::Refusal& refusal, std::string_view fallback) {
+  return refusal.cause == formats::Cause::kNone ? std::string(fallback) : formats::Describe(refusal);
+}
+
 void ReportFailure(Context& context, std::string_view path, std::string_view reason) {
   context.err << "icotarvix-cli: " << path << ": " << reason << '\n';
 }

@@ -2,6 +2,8 @@
 // function through which every output file is written.
 #pragma once
 
+#include "platform/formats/refusal.h"
+
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -26,6 +28,8 @@ void ReportFailure(Context& context, std::string_view path, std::string_view rea
 
 // Why `path` cannot be read as an input (the system's text), or nothing when it can.
 std::optional<std::string> UnreadableReason(const std::string& path);
+// What a reader's refusal says (its cause and numbers), or `fallback` where it recorded none.
+std::string RefusalReason(const formats::Refusal& refusal, std::string_view fallback);
 
 // Writes `bytes` as the file at `path` through the safe writer: a failure never costs the file
 // that was there. Without `overwrite` anything already there is kept and reported. The reason of

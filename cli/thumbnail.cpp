@@ -53,14 +53,15 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
     ReportFailure(context, input, *reason);
     return kSomeFailed;
   }
+  formats::ClearRefusal();
   const std::optional<extract::StoredIcon> icon = extract::ReadStoredIcon(input, 0);
   if (!icon || icon->images.empty()) {
-    ReportFailure(context, input, "holds no icon to show");
+    ReportFailure(context, input, RefusalReason(formats::LastRefusal(), "holds no icon to show"));
     return kSomeFailed;
   }
   auto picture = imaging::DecodePreferred(icon->images, *size, imaging::Nearness::kLargerFirst);
   if (!picture) {
-    ReportFailure(context, input, "no image of its icon can be decoded");
+    ReportFailure(context, input, RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded"));
     return kSomeFailed;
   }
   const int side = std::max(picture->width, picture->height);

@@ -11,6 +11,7 @@
 #include "imaging/dib.h"
 #include "imaging/exception.h"
 #include "imaging/palette_table.h"
+#include "platform/formats/bmp_file_header.h"
 #include "platform/gdi/gdi.h"
 
 namespace imaging {
@@ -23,8 +24,11 @@ constexpr std::size_t kHeaderFieldsSize = 52;
 constexpr std::int64_t kMaxDimension = 65535;
 constexpr std::uint32_t kMaxColors = 256;
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic(text::kBitmapInvalid); }
-[[noreturn]] void ShortData() { throw EReadError(text::kStreamRead); }
+using formats::Cause;
+
+[[noreturn]] void Invalid(formats::Refusal why) { throw EInvalidGraphic(text::kBitmapInvalid, why); }
+[[noreturn]] void Invalid() { Invalid({Cause::kCutShort}); }
+[[noreturn]] void ShortData() { throw EReadError(text::kStreamRead, {Cause::kCutShort}); }
 
 // Exactly out.size() bytes, which must lie within the `left` bytes the data has; `fail` when the
 // data or the stream ends first.
@@ -63,7 +67,7 @@ void TBitmap::ReadBitmapFile(TStream& stream, std::int64_t size) {
   std::array<std::uint8_t, kFileHeaderSize> file_header{};
   ReadPart(stream, file_header, left, ShortData);
   // The sizes and the pixel offset are not looked at: the parts follow one another directly.
-  if (file_header[0] != 'B' || file_header[1] != 'M') Invalid();
+  if (!formats::ParseBmpFileHeader(file_header)) Invalid(formats::LastRefusal());
   ReadDibBody(stream, left);
 }
 
@@ -84,7 +88,8 @@ void TBitmap::ReadDibBody(TStream& stream, std::int64_t size) {
     header.biPlanes = platform::LoadLE16(fields, 8);
     header.biBitCount = platform::LoadLE16(fields, 10);
   } else {
-    if (header_size < gdi::kInfoHeaderSize || std::int64_t{header_size} - 4 > left) Invalid();
+    if (header_size < gdi::kInfoHeaderSize) Invalid({Cause::kHeaderSize, header_size});
+    if (std::int64_t{header_size} - 4 > left) Invalid({Cause::kCutShort, static_cast<std::uint64_t>(left + 4), header_size});
     const std::size_t kept = std::min<std::size_t>(header_size, kHeaderFieldsSize);
     ReadPart(stream, std::span(fields).subspan(4, kept - 4), left, Invalid);
     SkipPart(stream, std::int64_t{header_size} - static_cast<std::int64_t>(kept), left, Invalid);
@@ -97,12 +102,14 @@ void TBitmap::ReadDibBody(TStream& stream, std::int64_t size) {
 
   const std::int64_t height = std::llabs(std::int64_t{header.biHeight});
   // Compressed data is refused; the program never reads it.
-  if (header.biPlanes != 1 || header.biWidth <= 0 || header.biWidth > kMaxDimension || height == 0 ||
-      height > kMaxDimension || !IsSupportedBitCount(header.biBitCount) ||
-      (header.biCompression != gdi::BI_RGB && header.biCompression != gdi::BI_BITFIELDS) ||
-      header.biClrUsed > kMaxColors) {
-    Invalid();
-  }
+  if (header.biPlanes != 1) Invalid({Cause::kPlanes, header.biPlanes});
+  if (header.biWidth <= 0 || height == 0) Invalid({Cause::kNoPixels});
+  if (header.biWidth > kMaxDimension || height > kMaxDimension)
+    Invalid({Cause::kTooLarge, static_cast<std::uint64_t>(std::max<std::int64_t>(header.biWidth, height))});
+  if (!IsSupportedBitCount(header.biBitCount)) Invalid({Cause::kBitDepth, header.biBitCount});
+  if (header.biCompression != gdi::BI_RGB && header.biCompression != gdi::BI_BITFIELDS)
+    Invalid({Cause::kCompression, header.biCompression, header.biBitCount});
+  if (header.biClrUsed > kMaxColors) Invalid({Cause::kColorTable, header.biClrUsed});
 
   if (!core && header_size == gdi::kInfoHeaderSize && (header.biBitCount == 16 || header.biBitCount == 32) &&
       header.biCompression == gdi::BI_BITFIELDS) {

@@ -6,16 +6,22 @@
 #include <string>
 #include <utility>
 
+#include "platform/formats/refusal.h"
+
 namespace imaging {
 
 class Exception : public std::exception {
  public:
   explicit Exception(std::string message) : message_(std::move(message)) {}
+  // A reader's refusal: the text stays the one callers show, the cause says which check failed.
+  Exception(std::string message, formats::Refusal refusal) : message_(std::move(message)), refusal_(refusal) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& Message() const noexcept { return message_; }
+  const formats::Refusal& Refusal() const noexcept { return refusal_; }
 
  private:
   std::string message_;
+  formats::Refusal refusal_;
 };
 
 #define IMAGING_EXCEPTION(Name, Base)       \

@@ -34,7 +34,7 @@ struct MadeHandle {
 // The handle that a file of `header` stands for, its entry read from `stream` after the header.
 MadeHandle MakeHandle(TStream& stream, const FileHeader& header, TSize requested) {
   if (header.type == 0) return {default_icon(), {}};
-  if (header.type != 1) throw EInvalidGraphic(text::kIconInvalid);
+  if (header.type != 1) throw EInvalidGraphic(text::kIconInvalid, {formats::Cause::kUnknownKind});
   DecodedIcon decoded = DecodeIcon(stream, header.count, kFileHeaderSize, requested);
   return {decoded.icon.release(), decoded.size};
 }
@@ -99,14 +99,14 @@ void TIcon::ReadFromStream(TStream& stream) {
   bytes->SetSize(left > 0 ? static_cast<std::size_t>(left) : 0);
   stream.ReadBuffer(bytes->Data());
   bytes->SetPosition(0);
-  if (ReadFileHeader(*bytes).type >= 2) throw EInvalidGraphic(text::kIconInvalid);
+  if (ReadFileHeader(*bytes).type >= 2) throw EInvalidGraphic(text::kIconInvalid, {formats::Cause::kUnknownKind});
   ReplaceImage({}, std::move(bytes));
   NotifyChanged(*this);
 }
 
 void TIcon::ReadHandleFromStream(TStream& stream, const std::function<void(TIcon&)>& on_header) {
   const FileHeader header = ReadFileHeader(stream);
-  if (header.type >= 2) throw EInvalidGraphic(text::kIconInvalid);
+  if (header.type >= 2) throw EInvalidGraphic(text::kIconInvalid, {formats::Cause::kUnknownKind});
   ReplaceImage({}, nullptr);
   NotifyChanged(*this);
   if (on_header) on_header(*this);

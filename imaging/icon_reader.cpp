@@ -11,26 +11,17 @@
 #include "imaging/dib.h"
 #include "imaging/exception.h"
 #include "platform/extract/picture.h"
+#include "platform/formats/dib_header.h"
 #include "platform/gdi/gdi.h"
 
 namespace imaging {
 namespace {
 
-constexpr std::size_t kEntrySize = 16;
-constexpr std::int32_t kMaxColors = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kMaxDimension = 256;
+using formats::Cause;
 
-IconDirEntry LoadEntry(std::span<const std::uint8_t> bytes) {
-  IconDirEntry entry;
-  entry.width = bytes[0];
-  entry.height = bytes[1];
-  entry.color_word = platform::LoadLE16(bytes, 2);
-  entry.planes = platform::LoadLE16(bytes, 4);
-  entry.bit_count = platform::LoadLE16(bytes, 6);
-  entry.data_size = platform::LoadLE32(bytes, 8);
-  entry.data_offset = platform::LoadLE32(bytes, 12);
-  return entry;
-}
+constexpr std::size_t kEntrySize = formats::kFileEntrySize;
+constexpr std::int32_t kMaxColors = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMaxDimension = formats::kMaxEntrySide;
 
 std::int32_t ScreenColors() {
   const ScreenDC screen;
@@ -40,11 +31,8 @@ std::int32_t ScreenColors() {
   return bits <= 8 ? std::int32_t{1} << bits : kMaxColors;
 }
 
-bool IsSupportedBitCount(int bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
-[[noreturn]] void Invalid() { throw EInvalidGraphic(text::kIconInvalid); }
+[[noreturn]] void Invalid(formats::Refusal why) { throw EInvalidGraphic(text::kIconInvalid, why); }
+[[noreturn]] void Invalid() { Invalid(formats::LastRefusal()); }
 
 // Where the parts of a bitmap entry lie, from its header.
 struct EntryLayout {
@@ -56,24 +44,30 @@ struct EntryLayout {
   std::int64_t length = 0;  // header, table, colour and mask rows
 };
 
+// Only the information header of 40 bytes, up to 256 pixels a side: what icon files hold. Its
+// compression and colour count are not looked at, as the platform's loader does not.
 EntryLayout LayoutOf(std::span<const std::uint8_t> data) {
-  if (data.size() < gdi::kInfoHeaderSize) Invalid();
-  const gdi::BITMAPINFOHEADER header = LoadInfoHeader(data);
+  if (data.size() < gdi::kInfoHeaderSize) Invalid({Cause::kCutShort, data.size(), gdi::kInfoHeaderSize});
+  const auto header = formats::LoadDibFields(data.first(gdi::kInfoHeaderSize));
+  if (!header) Invalid();
+  if (header->header_size != gdi::kInfoHeaderSize) Invalid({Cause::kHeaderSize, header->header_size});
   // The height counts colour and mask rows.
-  const std::uint32_t rows = static_cast<std::uint32_t>(header.biHeight) >> 1;
-  if (header.biSize != gdi::kInfoHeaderSize || header.biWidth < 1 || header.biWidth > kMaxDimension || rows < 1 ||
-      rows > static_cast<std::uint32_t>(kMaxDimension) || !IsSupportedBitCount(header.biBitCount)) {
-    Invalid();
-  }
+  const std::uint32_t rows = static_cast<std::uint32_t>(header->stored_height) >> 1;
+  if (header->stored_width < 1 || rows < 1) Invalid({Cause::kNoPixels});
+  if (header->stored_width > kMaxDimension || rows > static_cast<std::uint32_t>(kMaxDimension))
+    Invalid({Cause::kTooLarge, std::max<std::uint64_t>(static_cast<std::uint64_t>(header->stored_width), rows)});
+  const int bit_count = header->bit_count;
+  if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 16 && bit_count != 24 && bit_count != 32)
+    Invalid({Cause::kBitDepth, static_cast<std::uint64_t>(bit_count)});
   EntryLayout layout;
   layout.rows = static_cast<gdi::LONG>(rows);
   // A colour count below the full table means that many entries, as the platform's loader reads them.
-  const int full = TableColorCount(header.biBitCount);
-  layout.table_entries = header.biClrUsed != 0 && header.biClrUsed < static_cast<gdi::DWORD>(full)
-                             ? static_cast<int>(header.biClrUsed)
+  const int full = TableColorCount(bit_count);
+  layout.table_entries = header->colors_used != 0 && header->colors_used < static_cast<std::uint32_t>(full)
+                             ? static_cast<int>(header->colors_used)
                              : full;
-  layout.color_bytes = ScanlineBytes(header.biWidth, header.biBitCount, 32) * layout.rows;
-  layout.mask_bytes = ScanlineBytes(header.biWidth, 1, 32) * layout.rows;
+  layout.color_bytes = ScanlineBytes(header->stored_width, bit_count, 32) * layout.rows;
+  layout.mask_bytes = ScanlineBytes(header->stored_width, 1, 32) * layout.rows;
   layout.color_start = gdi::kInfoHeaderSize + 4 * std::int64_t{layout.table_entries};
   layout.length = layout.color_start + layout.color_bytes + layout.mask_bytes;
   return layout;
@@ -82,7 +76,7 @@ EntryLayout LayoutOf(std::span<const std::uint8_t> data) {
 // A PNG entry as the bitmap entry it stands for: a 32-bit image with alpha and its mask, at `size`.
 std::vector<std::uint8_t> BitmapEntryOfPng(std::span<const std::uint8_t> png, TSize size) {
   const auto picture = extract::DecodePng(png, size.width, size.height);
-  if (!picture) Invalid();
+  if (!picture) Invalid(formats::LastRefusal().cause != Cause::kNone ? formats::LastRefusal() : formats::Refusal{Cause::kBadPng});
   gdi::BITMAPINFOHEADER header{};
   header.biSize = gdi::kInfoHeaderSize;
   header.biWidth = size.width;
@@ -120,7 +114,8 @@ struct EntryParts {
 };
 
 EntryParts PartsOf(std::span<const std::uint8_t> data, const EntryLayout& layout) {
-  if (layout.length > static_cast<std::int64_t>(data.size())) Invalid();
+  if (layout.length > static_cast<std::int64_t>(data.size()))
+    Invalid({Cause::kCutShort, data.size(), static_cast<std::uint64_t>(layout.length)});
   EntryParts parts;
   gdi::BITMAPINFOHEADER& header = parts.info.bmiHeader;
   header = LoadInfoHeader(data);
@@ -135,6 +130,24 @@ EntryParts PartsOf(std::span<const std::uint8_t> data, const EntryLayout& layout
   parts.mask_rows = data.subspan(static_cast<std::size_t>(layout.color_start + layout.color_bytes),
                                  static_cast<std::size_t>(layout.mask_bytes));
   return parts;
+}
+
+// Writers that leave a 32-bit entry's AND mask empty let alpha say what is transparent: where any
+// alpha is used, a pixel whose alpha is under 128 is masked too. An entry without alpha keeps its
+// AND mask alone.
+void MaskWhereAlphaIsUnderHalf(std::span<std::uint8_t> data, const EntryLayout& layout) {
+  if (LoadInfoHeader(data).biBitCount != 32) return;
+  const auto width = static_cast<std::size_t>(layout.color_bytes / 4 / layout.rows);
+  const auto rows = static_cast<std::size_t>(layout.rows);
+  const std::span<std::uint8_t> colors = data.subspan(static_cast<std::size_t>(layout.color_start), 4 * width * rows);
+  bool any_alpha = false;
+  for (std::size_t p = 3; p < colors.size() && !any_alpha; p += 4) any_alpha = colors[p] != 0;
+  if (!any_alpha) return;
+  const auto mask_row = static_cast<std::size_t>(ScanlineBytes(static_cast<std::int64_t>(width), 1, 32));
+  std::uint8_t* mask = data.data() + layout.color_start + layout.color_bytes;
+  for (std::size_t y = 0; y < rows; ++y)
+    for (std::size_t x = 0; x < width; ++x)
+      if (colors[4 * (y * width + x) + 3] < 128) mask[y * mask_row + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
 }
 
 // An entry at its own size becomes the icon's bits at once: the bits that making its bitmaps and
@@ -153,13 +166,11 @@ OwnedIcon IconAtOwnSize(std::span<const std::uint8_t> data, TSize size) {
 
 std::int32_t ColorRank(std::uint16_t color_word) { return color_word == 0 ? kMaxColors : color_word; }
 
-int EntrySide(std::uint8_t stored) { return stored == 0 ? kMaxDimension : stored; }
-
-bool IsCloserSize(const IconDirEntry& current, const IconDirEntry& candidate, TSize target) {
-  const int dx_candidate = EntrySide(candidate.width) - target.width;
-  const int dx_current = EntrySide(current.width) - target.width;
-  const int dy_candidate = EntrySide(candidate.height) - target.height;
-  const int dy_current = EntrySide(current.height) - target.height;
+bool IsCloserSize(const formats::DirectoryEntry& current, const formats::DirectoryEntry& candidate, TSize target) {
+  const int dx_candidate = candidate.Width() - target.width;
+  const int dx_current = current.Width() - target.width;
+  const int dy_candidate = candidate.Height() - target.height;
+  const int dy_current = current.Height() - target.height;
   return std::abs(dx_candidate) <= std::abs(dx_current) && (dx_candidate <= 0 || dx_candidate <= dx_current) &&
          std::abs(dy_candidate) <= std::abs(dy_current) && (dy_candidate <= 0 || dy_candidate <= dy_current);
 }
@@ -232,8 +243,21 @@ IconBitmaps SplitIconDib(std::span<const std::uint8_t> data, TSize target) {
   return result;
 }
 
+std::size_t ClosestShownEntry(std::span<const formats::DirectoryEntry> entries, TSize target, std::int32_t screen_colors) {
+  std::size_t best = 0;
+  std::int32_t best_rank = ColorRank(entries[0].ColorWord());
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    const std::int32_t rank = ColorRank(entries[i].ColorWord());
+    if (rank <= screen_colors && rank >= best_rank && IsCloserSize(entries[best], entries[i], target)) {
+      best = i;
+      best_rank = rank;
+    }
+  }
+  return best;
+}
+
 DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requested) {
-  if (count <= 0) Invalid();
+  if (count <= 0) Invalid({Cause::kNoImages});
   const std::int64_t file_start = stream.Position() - header_length;
 
   // Entries a short file leaves out stay zero. Zero entries are all alike, so one of them decides
@@ -244,10 +268,10 @@ DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requ
   const std::size_t considered = std::min(static_cast<std::size_t>(count), present + 1);
   std::vector<std::uint8_t> directory(kEntrySize * considered);
   stream.Read(directory);
-  std::vector<IconDirEntry> entries;
+  std::vector<formats::DirectoryEntry> entries;
   entries.reserve(considered);
   for (std::size_t i = 0; i < considered; ++i) {
-    entries.push_back(LoadEntry(std::span<const std::uint8_t>(directory).subspan(i * kEntrySize, kEntrySize)));
+    entries.push_back(formats::LoadFileEntry(std::span<const std::uint8_t>(directory).subspan(i * kEntrySize, kEntrySize)));
   }
 
   const TSize target = requested.width != 0 || requested.height != 0
@@ -255,27 +279,18 @@ DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requ
                            : TSize{gdi::GetSystemMetrics(gdi::SM_CXICON), gdi::GetSystemMetrics(gdi::SM_CYICON)};
   const std::int32_t screen_colors = ScreenColors();
 
-  std::size_t best = 0;
-  std::int32_t best_rank = ColorRank(entries[0].color_word);
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    const std::int32_t rank = ColorRank(entries[i].color_word);
-    if (rank <= screen_colors && rank >= best_rank && IsCloserSize(entries[best], entries[i], target)) {
-      best = i;
-      best_rank = rank;
-    }
-  }
-  const IconDirEntry& entry = entries[best];
-  const TSize size{EntrySide(entry.width), EntrySide(entry.height)};
+  const formats::DirectoryEntry& entry = entries[ClosestShownEntry(entries, target, screen_colors)];
+  const TSize size{entry.Width(), entry.Height()};
 
   // Data the file cuts short reads as zeros; nothing outside the file is read.
   const std::int64_t file_size = stream.Size() - file_start;
   const std::int64_t data_available =
-      std::clamp<std::int64_t>(file_size - std::int64_t{entry.data_offset}, 0, std::int64_t{entry.data_size});
+      std::clamp<std::int64_t>(file_size - std::int64_t{entry.offset}, 0, std::int64_t{entry.size});
   const auto read_at = [&](std::span<std::uint8_t> out) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::int64_t>(data_available, static_cast<std::int64_t>(out.size())));
     if (length == 0) return;
-    stream.SetPosition(file_start + entry.data_offset);
+    stream.SetPosition(file_start + entry.offset);
     stream.Read(out.first(length));
   };
   std::array<std::uint8_t, gdi::kInfoHeaderSize> head{};
@@ -289,9 +304,11 @@ DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requ
   } else {
     // The header says how much the entry needs, within the largest entry there is.
     const EntryLayout layout = LayoutOf(head);
-    if (layout.length > std::int64_t{entry.data_size}) Invalid();
+    if (layout.length > std::int64_t{entry.size})
+      Invalid({Cause::kCutShort, entry.size, static_cast<std::uint64_t>(layout.length)});
     data.resize(static_cast<std::size_t>(layout.length));
     read_at(data);
+    MaskWhereAlphaIsUnderHalf(data, layout);
   }
 
   if (OwnedIcon icon = IconAtOwnSize(data, size)) return {std::move(icon), size};

@@ -7,19 +7,9 @@
 #include "imaging/gdi_handles.h"
 #include "imaging/size.h"
 #include "imaging/stream.h"
+#include "platform/formats/icon_directory.h"
 
 namespace imaging {
-
-// One 16-byte directory entry, as read.
-struct IconDirEntry {
-  std::uint8_t width = 0;
-  std::uint8_t height = 0;
-  std::uint16_t color_word = 0;  // the colour-count byte and the reserved byte together
-  std::uint16_t planes = 0;
-  std::uint16_t bit_count = 0;
-  std::uint32_t data_size = 0;
-  std::uint32_t data_offset = 0;  // from the start of the file
-};
 
 struct DecodedIcon {
   OwnedIcon icon;
@@ -35,7 +25,11 @@ DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requ
 
 // Whether `candidate` is at least as near `target` as `current`, smaller ones winning ties of
 // distance; a side byte of 0 counts as 256.
-bool IsCloserSize(const IconDirEntry& current, const IconDirEntry& candidate, TSize target);
+bool IsCloserSize(const formats::DirectoryEntry& current, const formats::DirectoryEntry& candidate, TSize target);
+
+// The entry an icon is made from: each in turn that the screen can show (its colour word ranked
+// by ColorRank) and at least as rich as the best so far replaces it when IsCloserSize says so.
+std::size_t ClosestShownEntry(std::span<const formats::DirectoryEntry> entries, TSize target, std::int32_t screen_colors);
 
 // The colour word, with 0 (256 colours and more) ranked above every counted entry.
 std::int32_t ColorRank(std::uint16_t color_word);

@@ -19,15 +19,15 @@ bool KnownBitCount(int bits) { return bits == 1 || bits == 4 || bits == 8 || bit
 
 }  // namespace
 
-std::optional<DibHeader> ParseDibHeader(ByteSpan head, DibUse use) {
+std::optional<DibHeader> LoadDibFields(ByteSpan head) {
   if (head.size() < 4) return Refuse(Cause::kCutShort, head.size(), 4);
   DibHeader h;
   h.header_size = LoadLE32(head, 0);
   if (!KnownHeaderSize(h.header_size)) return Refuse(Cause::kHeaderSize, h.header_size);
   if (h.header_size > head.size()) return Refuse(Cause::kCutShort, head.size(), h.header_size);
   h.core = h.header_size == kCoreHeaderSize;
-  const std::int64_t width = h.core ? LoadLE16(head, 4) : LoadLEI32(head, 4);
-  const std::int64_t stored_height = h.core ? LoadLE16(head, 6) : LoadLEI32(head, 8);
+  h.stored_width = h.core ? LoadLE16(head, 4) : LoadLEI32(head, 4);
+  h.stored_height = h.core ? LoadLE16(head, 6) : LoadLEI32(head, 8);
   h.planes = LoadLE16(head, h.core ? 8 : 12);
   h.bit_count = LoadLE16(head, h.core ? 10 : 14);
   if (!h.core) {
@@ -38,6 +38,15 @@ std::optional<DibHeader> ParseDibHeader(ByteSpan head, DibUse use) {
     h.colors_used = LoadLE32(head, 32);
     h.colors_important = LoadLE32(head, 36);
   }
+  return h;
+}
+
+std::optional<DibHeader> ParseDibHeader(ByteSpan head, DibUse use) {
+  auto fields = LoadDibFields(head);
+  if (!fields) return std::nullopt;
+  DibHeader& h = *fields;
+  const std::int64_t width = h.stored_width;
+  const std::int64_t stored_height = h.stored_height;
 
   std::int64_t height = 0;
   if (use == DibUse::kIconImage) {
@@ -51,7 +60,7 @@ std::optional<DibHeader> ParseDibHeader(ByteSpan head, DibUse use) {
   }
   if (width <= 0 || height == 0) return Refuse(Cause::kNoPixels);
   // Beyond what any limit of a caller takes, so that the sides fit an int.
-  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) return Refuse(Cause::kTooLarge, std::uint64_t(std::max(width, height)));
+  if (height > 0x7FFFFFFF) return Refuse(Cause::kTooLarge, std::uint64_t(height));
   h.width = int(width);
   h.height = int(height);
   if (!KnownBitCount(h.bit_count) || (h.core && (h.bit_count == 16 || h.bit_count == 32)))
@@ -86,7 +95,7 @@ std::optional<DibHeader> ParseDibHeader(ByteSpan head, DibUse use) {
     if (!platform::Fits(head.size(), h.table_at, std::uint64_t(h.table_entries) * h.table_entry_size))
       return Refuse(Cause::kCutShort, head.size(), h.PixelsAt());
   }
-  return h;
+  return fields;
 }
 
 }  // namespace formats

@@ -30,7 +30,9 @@ enum class DibUse { kIconImage, kPicture };
 struct DibHeader {
   std::uint32_t header_size = 0;
   bool core = false;  // 16-bit sides, 3-byte table entries, no compression
-  int width = 0;
+  std::int32_t stored_width = 0;   // as stored (a core header's 16 bits widened)
+  std::int32_t stored_height = 0;  // as stored: negative for rows top first, doubled for an icon image
+  int width = 0;   // once checked by ParseDibHeader
   int height = 0;  // of the colour image, always positive
   bool top_down = false;
   std::uint16_t planes = 0;
@@ -58,6 +60,11 @@ struct DibHeader {
 
 // Bytes of a stored row: padded to 4 bytes.
 constexpr std::uint64_t DibStride(std::uint64_t width, int bit_count) { return (width * std::uint64_t(bit_count) + 31) / 32 * 4; }
+
+// The stored fields of the header at the start of `head` (a 12-byte core header, or the 40 fields
+// every longer header starts with), nothing checked but that the header's size is one of the
+// known ones and its bytes are there. For readers with rules of their own.
+std::optional<DibHeader> LoadDibFields(ByteSpan head);
 
 // The header at the start of `head`, with its masks and table, which must all be in `head`.
 // Refused with its cause for a header size, side, bit count, compression or table that no DIB of

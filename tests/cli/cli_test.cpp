@@ -157,7 +157,7 @@ TEST_F(CliTest, ListsIconsWithTheirStoredImages) {
 
   const Outcome none = Run({"list", Write("notes.txt", Bytes{'h', 'i'})});
   EXPECT_EQ(none.status, 1);
-  EXPECT_NE(none.err.find("notes.txt: holds no icons"), std::string::npos);
+  EXPECT_NE(none.err.find("notes.txt: not an icon, program or bitmap"), std::string::npos) << none.err;
 }
 
 TEST_F(CliTest, ExtractsInThreeForms) {
@@ -237,7 +237,7 @@ TEST_F(CliTest, ConvertsBatchesAndNamesEachFailure) {
   Outcome got = Run({"ico2bmp", icon, broken, Path("gone.ico"), "-o", out});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, out + "/Cat.BMP\n");
-  EXPECT_NE(got.err.find("Dog.ico: Icon image is not valid"), std::string::npos) << got.err;
+  EXPECT_NE(got.err.find("Dog.ico: not an icon, program or bitmap"), std::string::npos) << got.err;
   EXPECT_NE(got.err.find("gone.ico: No such file or directory"), std::string::npos);
   const Bytes bmp = Read(out + "/Cat.BMP");
   ASSERT_EQ(bmp.size(), 2102u);
@@ -250,10 +250,14 @@ TEST_F(CliTest, ConvertsBatchesAndNamesEachFailure) {
   picture.pixel = [](int, int) { return extract_test::Rgb(0, 0, 255); };
   const std::string bmp_in = Write("Sky.bmp", extract_test::BmpFile(picture));
   const std::string text = Write("Note.bmp", Bytes{'n', 'o'});
-  got = Run({"bmp2ico", bmp_in, text, "-o", out});
+  Bytes half = extract_test::BmpFile(picture);
+  half.resize(half.size() / 2);
+  const std::string cut = Write("Half.bmp", half);
+  got = Run({"bmp2ico", bmp_in, text, cut, "-o", out});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, out + "/Sky.ico\n");
-  EXPECT_NE(got.err.find("Note.bmp: yields no icon"), std::string::npos);
+  EXPECT_NE(got.err.find("Note.bmp: not an icon, program or bitmap"), std::string::npos) << got.err;
+  EXPECT_NE(got.err.find("Half.bmp: cut short: 1,563 of 3,126 bytes"), std::string::npos) << got.err;
   EXPECT_EQ(Read(out + "/Sky.ico").size(), 766u);
 
   // The same name again meets the file written before and keeps it.

@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IsCloserSizeTest, DistanceThenSmaller) {
   const auto entry = [](int w, int h) {
-    imaging::IconDirEntry e;
+    formats::DirectoryEntry e;
     e.width = static_cast<std::uint8_t>(w);
     e.height = static_cast<std::uint8_t>(h);
     return e;
