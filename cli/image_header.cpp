@@ -17,17 +17,23 @@ constexpr std::size_t kInfoHeader = 40;
 
 std::uint32_t LoadBE32(std::span<const std::uint8_t> bytes, std::size_t at) {
   platform::RequireBytes(bytes, at, 4);
-  return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
-         std::uint32_t(bytes[at + 3]);
+  return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+         std::uint32_t(bytes[at + 2]) << 8 | std::uint32_t(bytes[at + 3]);
 }
 
 int PngBits(int depth, int colour_type) {
   switch (colour_type) {
-    case 0: case 3: return depth;
-    case 2: return 3 * depth;
-    case 4: return 2 * depth;
-    case 6: return 4 * depth;
-    default: return 0;
+    case 0:
+    case 3:
+      return depth;
+    case 2:
+      return 3 * depth;
+    case 4:
+      return 2 * depth;
+    case 6:
+      return 4 * depth;
+    default:
+      return 0;
   }
 }
 
@@ -35,7 +41,8 @@ int PngBits(int depth, int colour_type) {
 
 std::optional<ImageHeader> ReadImageHeader(std::span<const std::uint8_t> bytes) {
   ImageHeader header;
-  if (bytes.size() >= kPngSignature.size() && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
+  if (bytes.size() >= kPngSignature.size() &&
+      std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin())) {
     if (bytes.size() < kPngHead) return std::nullopt;
     header.png = true;
     header.width = LoadBE32(bytes, 16);

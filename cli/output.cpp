@@ -36,7 +36,6 @@ std::optional<std::string> WriteFailure(int err) {
   }
 }
 
-
 std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite) {
   // Most outputs are new names: writing one as new both asks whether the name is taken and takes it.
   if (!overwrite) {

@@ -6,7 +6,9 @@
 
 namespace cli {
 
-DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+DescriptorBuffer::DescriptorBuffer(int fd) : fd_(fd) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
 
 DescriptorBuffer::~DescriptorBuffer() { sync(); }
 

@@ -1,8 +1,8 @@
 // The words the program starts with: its own options answer without a window, and no option is
 // ever taken for a file.
-#include <gtest/gtest.h>
-
 #include "app/start_words.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -29,14 +29,16 @@ class WriteIntoTest : public ::testing::Test {
   void TearDown() override { stdfs::remove_all(dir_); }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-  static void Put(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+  static void Put(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
   static std::string Content(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
   static int Write(const std::string& path, const std::string& content, bool only_if_empty) {
-    return fs::WriteIntoExistingFile(path, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()},
-                                     only_if_empty);
+    return fs::WriteIntoExistingFile(
+        path, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}, only_if_empty);
   }
   // What a descriptor opened before the write reads from its start: what a thumbnail service sees.
   static std::string ReadThrough(int fd) {
