@@ -48,10 +48,27 @@ for file in usr/bin/icotarvix usr/bin/icotarvix-cli usr/share/man/man1/icotarvix
   [[ -f $root/$file ]] || fail "the package does not install /$file"
 done
 cmp -s "$root/usr/share/doc/icotarvix/copyright" "$source/LICENSE" || fail "copyright is not LICENSE"
-grep -qx 'Exec=/usr/bin/icotarvix %F' "$root/usr/share/applications/icotarvix.desktop" || fail "desktop Exec"
+desktop=$root/usr/share/applications/icotarvix.desktop
+grep -qx 'Exec=/usr/bin/icotarvix %F' "$desktop" || fail "desktop Exec"
+grep -qx 'TryExec=/usr/bin/icotarvix' "$desktop" || fail "desktop TryExec"
+# Only icon files: programs and bitmaps must never get this program as their default application.
+grep -qx 'MimeType=image/vnd.microsoft.icon;image/x-icon;' "$desktop" || fail "desktop MimeType"
+grep -qx 'Categories=Graphics;' "$desktop" || fail "desktop Categories: one main category"
+grep -q '^Name\[zh_CN\]=' "$desktop" && grep -q '^Comment\[zh_CN\]=' "$desktop" || fail "desktop: no Chinese Name or Comment"
+for side in 16 32 48 64 128 256; do
+  [[ -f $root/usr/share/icons/hicolor/${side}x$side/apps/icotarvix.png ]] || fail "no ${side} px icon"
+done
 grep -qx 'Exec=/usr/bin/icotarvix-cli thumbnail -s %s %i %o' "$root/usr/share/thumbnailers/icotarvix.thumbnailer" ||
   fail "thumbnailer Exec"
 appstreamcli validate --no-net "$root/usr/share/metainfo/com.example.icotarvix.metainfo.xml" || fail "metainfo"
 "$root/usr/bin/icotarvix-cli" --version | grep -qx 'icotarvix-cli [0-9.]*' || fail "icotarvix-cli --version"
 "$root/usr/bin/icotarvix" --version | grep -qx 'icotarvix [0-9.]*' || fail "icotarvix --version"
+# Elsewhere than under /usr (a user's ~/.local) the thumbnailer entry is left out, and it says so.
+rm -rf "$work/local"
+said=$(cmake --install "$build" --prefix "$work/local" 2>&1)
+grep -q 'Not installing icotarvix.thumbnailer: thumbnails work only from a prefix under /usr' <<<"$said" ||
+  fail "an install outside /usr does not say it leaves the thumbnailer entry out"
+[[ ! -e $work/local/share/thumbnailers ]] || fail "an install outside /usr put a thumbnailer entry there"
+grep -qx "Exec=$work/local/bin/icotarvix %F" "$work/local/share/applications/icotarvix.desktop" ||
+  fail "desktop Exec outside /usr"
 echo "the package installs, and lintian finds no errors"
