@@ -29,7 +29,7 @@ if [[ ${1:-} != --inside ]]; then
   mkdir -p "$work/debs" "$work/files" "$work/home"
   # Real inputs from Debian; kept in the build tree between runs, never committed.
   if ! ls "$work"/debs/nsis-common_*.deb >/dev/null 2>&1; then
-    (cd "$work/debs" && apt-get download nsis-common >/dev/null 2>&1) ||
+    (cd "$work/debs" && apt-get -o Acquire::Retries=0 -o Acquire::http::Timeout=20 download nsis-common >/dev/null 2>&1) ||
       cp /var/cache/apt/archives/nsis-common_*.deb "$work/debs/" 2>/dev/null ||
       echo "note: nsis-common cannot be fetched; only the program's own icons are asked for"
   fi
