@@ -1,8 +1,10 @@
 // icotarvix-cli as installed (bin/ of a prefix that `cmake --install` filled), run as a whole
 // process on files written by the extractor's test writers.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
 #include <pty.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -309,14 +311,145 @@ TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
   }
 }
 
-TEST_F(CliTest, ThumbnailerEntryRunsTheInstalledProgram) {
-  const std::string entry = ReadText(std::string(ICON_CLI_PREFIX) + "/share/thumbnailers/icotarvix.thumbnailer");
-  EXPECT_EQ(entry.rfind("[Thumbnailer Entry]\n", 0), 0u);
-  EXPECT_NE(entry.find("\nTryExec=icotarvix-cli\n"), std::string::npos);
-  EXPECT_NE(entry.find("\nExec=icotarvix-cli thumbnail -s %s %i %o\n"), std::string::npos);
+TEST_F(CliTest, ThumbnailerEntryIsInstalledOnlyUnderUsr) {
+  // The prefix of these tests lies in the build tree: GNOME's sandbox would not see it, and a
+  // user's entry would outrank the system's, so none is installed (ThumbnailClients installs one
+  // under /usr/local and runs it).
+  EXPECT_FALSE(std::filesystem::exists(std::string(ICON_CLI_PREFIX) + "/share/thumbnailers/icotarvix.thumbnailer"));
+  EXPECT_TRUE(std::filesystem::exists(std::string(ICON_CLI_PREFIX) + "/share/man/man1/icotarvix-cli.1.gz"));
+  const std::string entry = ReadText(std::string(ICON_SOURCE_DIR) + "/share/thumbnailers/icotarvix.thumbnailer.in");
+  EXPECT_NE(entry.find("\nTryExec=@ICON_BINDIR@/icotarvix-cli\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=@ICON_BINDIR@/icotarvix-cli thumbnail -s %s %i %o\n"), std::string::npos);
   for (const char* type : {"application/x-ms-dos-executable;", "application/x-msdownload;", "image/vnd.microsoft.icon;"})
     EXPECT_NE(entry.find(type), std::string::npos) << type;
-  EXPECT_TRUE(std::filesystem::exists(std::string(ICON_CLI_PREFIX) + "/share/man/man1/icotarvix-cli.1"));
+}
+
+TEST_F(CliTest, ThumbnailIsWrittenIntoTheFileTheServiceMadeAndHoldsOpen) {
+  // A thumbnail service makes OUTPUT, keeps it open and reads the picture back through that
+  // descriptor: a file renamed over the name would never reach it.
+  const std::string file = Write("app.exe", Library());
+  const std::string output = Path("service.png");
+  std::ofstream(output).close();
+  const int held = ::open(output.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  const Outcome got = Run({"thumbnail", "-s", "32", file, output});
+  EXPECT_EQ(got.status, 0) << got.err;
+  Bytes seen(1 << 16);
+  const ssize_t n = ::pread(held, seen.data(), seen.size(), 0);
+  ::close(held);
+  ASSERT_GT(n, 0) << "the service's own descriptor reads an empty file";
+  seen.resize(std::size_t(n));
+  EXPECT_EQ(seen, Read(output));
+  const auto png = ReadPng(seen);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 32);
+}
+
+TEST_F(CliTest, VersionOnEveryCommand) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"list", "--version"}, {"extract", "x.exe", "--version"}, {"ico2bmp", "--version"},
+           {"bmp2ico", "--version"}, {"thumbnail", "--version"}}) {
+    const Outcome got = Run(args);
+    EXPECT_EQ(got.status, 0) << args[0];
+    EXPECT_EQ(got.out, "icotarvix-cli 1.0\n");
+    EXPECT_EQ(got.err, "");
+  }
+  // After "--" it is a file's name.
+  EXPECT_EQ(Run({"list", "--", "--version"}).status, 1);
+}
+
+TEST_F(CliTest, ValuesWrittenOntoTheirOptions) {
+  const std::string file = Write("app.exe", Library());
+  std::filesystem::create_directory(Path("out"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string written;
+  } cases[] = {
+      {{"thumbnail", "-s32", file, Path("a.png")}, Path("a.png")},
+      {{"thumbnail", "--size=32", file, Path("b.png")}, Path("b.png")},
+      {{"extract", file, "--index=1", "-o" + Path("out")}, Path("out") + "/app-1.ico"},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = Run(c.args);
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_TRUE(std::filesystem::exists(c.written)) << c.written;
+  }
+  EXPECT_EQ(ReadPng(Read(Path("a.png")))->width, 32);
+  // A flag takes no value written onto it.
+  const Outcome wrong = Run({"list", "-hx", file});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("unknown option -hx"), std::string::npos);
+}
+
+TEST_F(CliTest, DashIsStandardInputAndOutput) {
+  const std::string file = Write("app.exe", Library());
+  const Bytes icon = extract_test::IcoFile({Entry{48, 48, 32, 0, extract_test::SolidIconImage(48, 48, Argb(0xFF, 0, 0, 255))}});
+  const std::string ico = Write("one.ico", icon);
+
+  // thumbnail - -: a file piped through.
+  Outcome got = RunProgram(kProgram, {"thumbnail", "-s", "32", "-", "-"}, dir_.string(), -1, file);
+  EXPECT_EQ(got.status, 0) << got.err;
+  auto png = ReadPng(Bytes(got.out.begin(), got.out.end()));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 32);
+  EXPECT_FALSE(std::filesystem::exists(Path("-")));
+
+  got = RunProgram(kProgram, {"list", "-"}, dir_.string(), -1, ico);
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, "-: 1 icon\n  0: 1 image\n    48x48 32-bit DIB 9640 bytes\n");
+
+  // extract -o -: the one icon's bytes; several icons need --index.
+  got = RunProgram(kProgram, {"extract", "-", "-o", "-"}, dir_.string(), -1, ico);
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(Bytes(got.out.begin(), got.out.end()), icon);
+  got = Run({"extract", file, "-o", "-"});
+  EXPECT_EQ(got.status, 2);
+  EXPECT_NE(got.err.find("-o - takes one icon"), std::string::npos);
+  got = Run({"extract", file, "--index", "1", "--format", "png", "-o", "-"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  png = ReadPng(Bytes(got.out.begin(), got.out.end()));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 48);
+  // extract - names its files after stdin.
+  std::filesystem::create_directory(Path("out"));
+  got = RunProgram(kProgram, {"extract", "-", "-o", Path("out")}, dir_.string(), -1, ico);
+  EXPECT_EQ(got.out, Path("out") + "/stdin-0.ico\n");
+}
+
+TEST_F(CliTest, AFailedWriteSaysWhy) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::string file = Write("app.exe", Library());
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"list", file}, {"list", "--json", file}, {"thumbnail", "-s", "32", file, "-"},
+           {"extract", file, "--index", "0", "-o", "-"}, {"--help"}}) {
+    const Outcome got = RunProgram(kProgram, args, dir_.string(), -1, "/dev/null", "/dev/full");
+    EXPECT_EQ(got.status, 1) << args[0];
+    EXPECT_EQ(got.err, "icotarvix-cli: standard output: No space left on device\n") << args[0];
+  }
+}
+
+TEST_F(CliTest, ListAsJsonTellsWhatTheImagesOwnHeadersSay) {
+  const std::string file = Write("app.exe", Library());
+  // The directory claims 48 x 48 at 8 bits; the image is 16 x 16 at 32 bits.
+  const std::string odd = Write("odd\"name\xff.ico",
+                                extract_test::IcoFile({Entry{48, 48, 8, 0, extract_test::SolidIconImage(16, 16, 0)}}));
+  const Outcome got = Run({"list", "--json", file, Path("missing.exe"), odd});
+  EXPECT_EQ(got.status, 1);
+  const std::string png_bytes = std::to_string(ThreeKinds()[2].image.size());
+  EXPECT_EQ(got.out,
+            "{\"path\":\"" + file + "\",\"icons\":["
+            "{\"index\":0,\"name\":\"MAINICON\",\"images\":["
+            "{\"width\":16,\"height\":16,\"bit_count\":4,\"format\":\"DIB\",\"bytes\":296},"
+            "{\"width\":32,\"height\":32,\"bit_count\":32,\"format\":\"DIB\",\"bytes\":4264},"
+            "{\"width\":256,\"height\":256,\"bit_count\":32,\"format\":\"PNG\",\"bytes\":" + png_bytes + "}]},"
+            // Its directory says 8 bits, as the text listing shows; the image is a 32-bit one.
+            "{\"index\":1,\"name\":\"7\",\"images\":["
+            "{\"width\":48,\"height\":48,\"bit_count\":32,\"format\":\"DIB\",\"bytes\":9640}]}]}\n"
+            "{\"path\":\"" + Path("missing.exe") + "\",\"error\":\"No such file or directory\"}\n"
+            "{\"path\":\"" + dir_.string() + "/odd\\\"name\\ufffd.ico\",\"icons\":["
+            "{\"index\":0,\"name\":\"\",\"images\":["
+            "{\"width\":16,\"height\":16,\"bit_count\":32,\"format\":\"DIB\",\"bytes\":1128}]}]}\n");
+  EXPECT_EQ(got.err, "icotarvix-cli: " + Path("missing.exe") + ": No such file or directory\n");
 }
 
 TEST_F(CliTest, ProgressLineOnlyOnATerminal) {
