@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <algorithm>
 
+#include "desktop/ui/focus_return.h"
+
 namespace ui {
 namespace {
 
@@ -43,6 +45,7 @@ class QtOpenDialog final : public OpenDialog {
   explicit QtOpenDialog(const OpenDialogOptions& options) : options_(options) {}
 
   std::optional<QStringList> Execute(QWidget* owner) override {
+    const FocusReturn back(owner);
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(options_.multi_select ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -64,6 +67,7 @@ class QtSaveDialog final : public SaveDialog {
   explicit QtSaveDialog(const SaveDialogOptions& options) : options_(options) {}
 
   std::optional<QString> Execute(QWidget* owner) override {
+    const FocusReturn back(owner);
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -1,5 +1,6 @@
 #include "desktop/ui/qt_services.h"
 
+#include "desktop/ui/focus_return.h"
 #include "desktop/ui/taskbar.h"
 
 #include <QApplication>
@@ -34,34 +35,54 @@ class CentredMessageBox final : public QMessageBox {
   }
 };
 
-// Moves a window with the mouse until the button is released, for window systems that do not
-// move windows on request.
-class MouseMover final : public QObject {
+// Moves a window with the mouse while the button that pressed it stays down. The window system is
+// asked to move it only once the pointer moves with the button held: asked at the press, a click
+// with no movement (a touchpad tap) ends before the window manager takes the pointer, which then
+// moves the window with no button held until the next click. Where the window system does not move
+// windows on request, the window follows the mouse by hand.
+class DragMover final : public QObject {
  public:
-  explicit MouseMover(QWidget* window)
+  explicit DragMover(QWidget* window)
       : window_(window), start_cursor_(QCursor::pos()), start_position_(window->pos()) {
     qApp->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseMove && window_ != nullptr) {
+    if (done_) return QObject::eventFilter(watched, event);
+    if (window_ == nullptr || event->type() == QEvent::MouseButtonRelease) {
+      Finish();
+    } else if (event->type() == QEvent::MouseMove) {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->buttons() == Qt::NoButton) {  // the release went elsewhere
-        deleteLater();
+        Finish();
         return false;
       }
       window_->move(start_position_ + (mouse->globalPosition().toPoint() - start_cursor_));
+      if (!by_hand_) {
+        QWindow* handle = window_->windowHandle();
+        if (handle != nullptr && handle->startSystemMove()) {
+          Finish();
+        } else {
+          by_hand_ = true;
+        }
+      }
       return true;
     }
-    if (event->type() == QEvent::MouseButtonRelease || window_ == nullptr) deleteLater();
     return QObject::eventFilter(watched, event);
   }
 
  private:
+  void Finish() {
+    done_ = true;
+    deleteLater();
+  }
+
   QPointer<QWidget> window_;
   QPoint start_cursor_;
   QPoint start_position_;
+  bool by_hand_ = false;
+  bool done_ = false;
 };
 
 class QtTrayIcon final : public TrayIcon {
@@ -123,6 +144,7 @@ class ToolRestorer final : public QObject {
             window_->setWindowFlags((window_->windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
             window_->move(at);
             if (visible) {
+              ForgetMinimised(window_);
               AskForNoTaskbarEntry(window_);
               window_->show();
               AskForNoTaskbarEntry(window_);
@@ -149,26 +171,27 @@ void CentreOnScreen(QWidget* window) {
 }
 
 Answer QtConfirmationBox::Ask(QWidget* owner, const QString& caption, const QString& text) {
+  const FocusReturn back(owner);
   QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }
 
 void QtMessageDialog::Show(QWidget* owner, const QString& text) {
+  const FocusReturn back(owner);
   CentredMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, owner);
   box.exec();
 }
 
 void QtErrorReport::Show(QWidget* owner, const QString& text) {
+  const FocusReturn back(owner);
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, owner);
   box.exec();
 }
 
 void QtWindowService::StartMove(QWidget* window) {
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
-  QWindow* handle = window->windowHandle();
-  if (handle != nullptr && handle->startSystemMove()) return;
-  new MouseMover(window);
+  new DragMover(window);
 }
 
 void QtWindowService::Show(QWidget* window) {

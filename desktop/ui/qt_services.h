@@ -27,7 +27,8 @@ class QtErrorReport final : public ErrorReport {
 
 class QtWindowService final : public WindowService {
  public:
-  // Where the window system cannot move windows itself, the window follows the mouse by hand.
+  // The move starts when the pointer moves with the button held, never after the release. Where the
+  // window system cannot move windows itself, the window follows the mouse by hand.
   void StartMove(QWidget* window) override;
   void Show(QWidget* window) override;
   void Hide(QWidget* window) override;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -159,6 +160,54 @@ TEST_F(QtServicesTest, MoveFollowsTheMouseUntilTheButtonIsReleased) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   send(QEvent::MouseMove, {90, 90}, Qt::LeftButton);
   EXPECT_EQ(owner.pos(), start + QPoint(10, 5));
+}
+
+// A tap (press and release with no movement) asks for no move at all: the window stays put when
+// the pointer moves on with no button held.
+TEST_F(QtServicesTest, ATapMovesNothing) {
+  ui::QtWindowService windows;
+  QCursor::setPos(50, 50);
+  const QPoint start = owner.pos();
+  windows.StartMove(&owner);
+  auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, owner.mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&owner, &event);
+  };
+  send(QEvent::MouseButtonRelease, {50, 50}, Qt::NoButton);
+  send(QEvent::MouseMove, {90, 90}, Qt::LeftButton);
+  send(QEvent::MouseMove, {120, 95}, Qt::NoButton);
+  EXPECT_EQ(owner.pos(), start);
+}
+
+// Every box and dialog gives the keyboard back to the window that asked, on the control it was on.
+TEST_F(QtServicesTest, FocusComesBackToTheAskingControlAfterEachBox) {
+  auto* first = new QPushButton(QStringLiteral("a"), &owner);
+  auto* second = new QPushButton(QStringLiteral("b"), &owner);
+  second->move(0, 40);
+  first->show();
+  second->show();
+  owner.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+  ui::QtConfirmationBox confirm;
+  ui::QtMessageDialog message;
+  ui::QtErrorReport report;
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } boxes[] = {
+      {"confirmation", [&] { confirm.Ask(&owner, QStringLiteral("保存文件"), QStringLiteral("文件同名, 是否覆盖?")); }},
+      {"message", [&] { message.Show(&owner, QStringLiteral("完成转换!")); }},
+      {"error report", [&] { report.Show(&owner, QStringLiteral("Stream write error.")); }},
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.name);
+    second->setFocus();
+    AnswerNextBox(box.open, QMessageBox::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+  }
+  EXPECT_NE(QApplication::focusWidget(), first);
 }
 
 }  // namespace
