@@ -81,7 +81,7 @@ void Tmain_frm::CreateThiefPage() {
   save.filter = Text("图标文件(*.ico)|*.ico|原始图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png");
   save.default_extension = QStringLiteral("ico");
   save.extension_from_filter = true;
-  save.overwrite_prompt = false;
+  save.overwrite_prompt = true;  // typing a taken name must not lose the file there unasked
   save.show_read_only = true;
   save.resolve_links = false;
   SaveDialog1 = services_.dialogs.CreateSave(save);

@@ -5,6 +5,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <algorithm>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -23,16 +28,58 @@ QScreen* ScreenOf(QWidget* window) {
   return QGuiApplication::primaryScreen();
 }
 
-// A message box that stands in the middle of the screen rather than over its owner.
-class CentredMessageBox final : public QMessageBox {
+// Where a message box stands: over its owner (Qt's choice), in the middle of the screen, or beside
+// the owner's window, so that what it asks about stays in sight.
+enum class Place { OverOwner, Centred, BesideOwner };
+
+// A message box with room for its title: window managers cut a title longer than the box to a
+// few letters ("I... 0"), so the box is at least as wide as its title and the title bar's buttons.
+class PlacedMessageBox final : public QMessageBox {
  public:
-  using QMessageBox::QMessageBox;
+  PlacedMessageBox(Place place, Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                   QWidget* owner)
+      : QMessageBox(icon, title, text, buttons, owner), place_(place) {
+    QFont bold = font();
+    bold.setBold(true);
+    const int room = QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+      grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                    grid->columnCount());
+    }
+  }
 
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);
-    CentreOnScreen(this);
+    if (place_ == Place::Centred) CentreOnScreen(this);
+    if (place_ == Place::BesideOwner && parentWidget() != nullptr) PlaceBeside(parentWidget()->window());
   }
+
+ private:
+  // Three buttons of a title bar and its margins.
+  static constexpr int kTitleBarButtons = 96;
+
+  // To the right of the owner's window where the screen has room, else to its left, else below
+  // it, else above it; over it only where none has room.
+  void PlaceBeside(QWidget* owner) {
+    const QRect area = ScreenOf(owner)->availableGeometry();
+    const QRect of = owner->frameGeometry();
+    const QSize size = frameGeometry().size();
+    const int top = std::clamp(of.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
+    const int left = std::clamp(of.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
+    const QPoint places[] = {{of.right() + 1, top},
+                             {of.left() - size.width(), top},
+                             {left, of.bottom() + 1},
+                             {left, of.top() - size.height()}};
+    for (const QPoint at : places) {
+      if (area.contains(QRect(at, size))) {
+        move(at);
+        return;
+      }
+    }
+  }
+
+  Place place_;
 };
 
 // Moves a window with the mouse while the button that pressed it stays down. The window system is
@@ -172,20 +219,43 @@ void CentreOnScreen(QWidget* window) {
 
 Answer QtConfirmationBox::Ask(QWidget* owner, const QString& caption, const QString& text) {
   const FocusReturn back(owner);
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, owner);
+  PlacedMessageBox box(Place::OverOwner, QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                       owner);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok ? Answer::Ok : Answer::Cancel;
 }
 
+OverwriteAnswer QtConfirmationBox::AskOverwrite(QWidget* owner, const QString& caption, const QString& text,
+                                                const QString& detail) {
+  const FocusReturn back(owner);
+  PlacedMessageBox box(Place::BesideOwner, QMessageBox::Question, caption, text,
+                       QMessageBox::Ok | QMessageBox::YesToAll | QMessageBox::Cancel | QMessageBox::NoToAll, owner);
+  box.setInformativeText(detail);
+  box.button(QMessageBox::YesToAll)->setText(QString::fromUtf8("全部覆盖"));
+  box.button(QMessageBox::NoToAll)->setText(QString::fromUtf8("全部跳过"));
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Ok:
+      return OverwriteAnswer::Replace;
+    case QMessageBox::YesToAll:
+      return OverwriteAnswer::ReplaceAll;
+    case QMessageBox::NoToAll:
+      return OverwriteAnswer::SkipAll;
+    default:
+      return OverwriteAnswer::Skip;
+  }
+}
+
 void QtMessageDialog::Show(QWidget* owner, const QString& text) {
   const FocusReturn back(owner);
-  CentredMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, owner);
+  PlacedMessageBox box(Place::Centred, QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, owner);
   box.exec();
 }
 
 void QtErrorReport::Show(QWidget* owner, const QString& text) {
   const FocusReturn back(owner);
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, owner);
+  PlacedMessageBox box(Place::OverOwner, QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, owner);
   box.exec();
 }
 

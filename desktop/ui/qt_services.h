@@ -13,6 +13,8 @@ namespace ui {
 class QtConfirmationBox final : public ConfirmationBox {
  public:
   Answer Ask(QWidget* owner, const QString& caption, const QString& text) override;
+  OverwriteAnswer AskOverwrite(QWidget* owner, const QString& caption, const QString& text,
+                               const QString& detail) override;
 };
 
 class QtMessageDialog final : public MessageDialog {
