@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/change.h"
+#include "app/unconverted_reason.h"
 #include "imaging/exception.h"
 #include "imaging/png_writer.h"
 #include "imaging/stored_picture.h"
@@ -110,6 +111,10 @@ void Tmain_frm::OpenForIcons(const QString& path) {
     ico_img->Picture().AssignGraphic(nullptr);
     FlatButton2->setEnabled(false);
     FlatButton3->setEnabled(false);
+    // The open dialog offers only files that are there; arguments and drops may name any.
+    if (const std::optional<QString> reason = UnreadableReason(file)) {
+      services_.message.Show(this, Text("无法读取文件“") + path + Text("”：") + *reason + Text("！"));
+    }
     return;
   }
   FlatButton2->setEnabled(n > 1);

@@ -59,6 +59,35 @@ TEST_F(FilesTest, EachKindOfFileGoesToItsPage) {
   EXPECT_TRUE(window->FlatButton3->isEnabled());
 }
 
+// A file given to page 2 that cannot be read is not only counted 0: the user is told why.
+TEST_F(FilesTest, AFileThatCannotBeReadSaysWhy) {
+  std::filesystem::create_directories(In() / "folder.exe");
+  const struct {
+    std::string path;
+    const char* why;  // nothing: a readable file without icons, only counted
+  } cases[] = {
+      {(In() / "missing.exe").string(), "文件不存在"},
+      {(In() / "gone" / "missing.exe").string(), "文件不存在"},
+      {(In() / "folder.exe").string(), "是文件夹"},
+      {Put("empty.exe", {}), "空文件"},
+      {Put("text.exe", Bytes(100, 't')), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    services.message.shown.clear();
+    window->TakeFiles({Named(c.path)});
+    EXPECT_EQ(window->page_no, 2);
+    EXPECT_EQ(window->lab->Caption(), Q("共有:0图标！"));
+    if (c.why == nullptr) {
+      EXPECT_TRUE(services.message.shown.empty());
+      continue;
+    }
+    ASSERT_EQ(services.message.shown.size(), 1u);
+    EXPECT_EQ(services.message.shown[0].owner, window.get());
+    EXPECT_EQ(services.message.shown[0].text, Q("无法读取文件“") + Named(c.path) + Q("”：") + Q(c.why) + Q("！"));
+  }
+}
+
 TEST_F(FilesTest, FilesDroppedOnTheWindowJoinTheQueue) {
   const std::string ico = Put("a.ico", SolidIco());
   const std::string ico2 = Put("b.ico", SolidIco());
