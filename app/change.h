@@ -208,6 +208,10 @@ class Tmain_frm final : public QWidget {
   std::vector<std::uint8_t> LargestImagePng() const;
   std::string thief_file_;  // the file opened last on the extraction page
   void OpenForIcons(const QString& path);
+  // The hints of back and next for page n, each followed by what arrived on the pages it leads to.
+  void SetNavigationHints(std::int32_t n);
+  // Files from the desktop that went to page p (2 to 4) while another page was shown, until p is.
+  std::int32_t arrived_[5] = {};
   void SetTabOrder();
   bool Busy() const;
   QStringList waiting_files_;
