@@ -9,6 +9,7 @@
 set -uo pipefail
 program=$1
 out=$2
+icon=$(dirname "$0")/../../resources/logo.ico
 mkdir -p "$out"
 
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -244,6 +245,56 @@ EOF
       focus_back "$name: the open dialog"
     else
       fail "$name: no file dialog opened from the keyboard"
+    fi
+
+    # Files handed over by a later start: one icon opens on page 2, whose save dialog is left with
+    # Esc; two go to page 3, whose run asks about the bitmap already in the target folder (the
+    # home folder) and ends with the completion box.
+    mkdir -p "$work/in"
+    cp "$icon" "$work/in/a.ico"
+    cp "$icon" "$work/in/b.ico"
+    "$program" "$work/in/a.ico" >>"$out/desktop-second-$name.log" 2>&1
+    sleep 1
+    click 200 148
+    if wait_for 10 window_named '^另存为$'; then
+      sleep 0.5
+      shot "desktop-$name-save-dialog"
+      xdotool windowactivate --sync "$(window_named '^另存为$')" >/dev/null 2>&1
+      xdotool key Escape
+      focus_back "$name: the save dialog"
+    else
+      fail "$name: no save dialog"
+    fi
+    printf old >"$HOME/a.BMP"
+    "$program" "$work/in/a.ico" "$work/in/b.ico" >>"$out/desktop-second-$name.log" 2>&1
+    sleep 1
+    click 168 154
+    if wait_for 10 window_named '^保存文件$'; then
+      ok "$name: the run asks about the file already there"
+      sleep 0.3
+      shot "desktop-$name-overwrite-question"
+      local question
+      question=$(window_named '^保存文件$')
+      # The box stands beside the window, not over the list it asks about.
+      eval "$(xdotool getwindowgeometry --shell "$question")"
+      local qx=$X qw=$WIDTH
+      eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+      ((qx >= X + WIDTH || qx + qw <= X)) && ok "$name: the question stands beside the window" ||
+        fail "$name: the question covers the window"
+      xdotool windowactivate --sync "$question" >/dev/null 2>&1
+      xdotool key Return
+      if wait_for 10 bash -c "(( \$(xdotool search --onlyvisible --name '^ICOTarvixv1\.0\$' | wc -l) > 1 ))"; then
+        sleep 0.3
+        shot "desktop-$name-completion"
+        xdotool key Return
+        wait_for 5 bash -c "(( \$(xdotool search --onlyvisible --name '^ICOTarvixv1\.0\$' | wc -l) == 1 ))"
+        focus_back "$name: the completion box"
+      else
+        fail "$name: no completion box"
+      fi
+      [[ $(head -c 2 "$HOME/a.BMP") == BM ]] && ok "$name: OK replaced the file" || fail "$name: the file was not replaced"
+    else
+      fail "$name: no overwrite question"
     fi
   fi
 
