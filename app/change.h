@@ -178,7 +178,8 @@ class Tmain_frm final : public QWidget {
   void ConvertIcoToBmp();
   void ConvertBmpToIco();
   // True when nothing is at `target` yet, or the user agrees to replace the file there (or agreed
-  // for the whole run). A file this run wrote from another input is always asked about.
+  // for the rest of the run). A file this run wrote from another input is asked about even after
+  // 全部覆盖, which was said of the files there before; 全部跳过 keeps it too.
   bool MayWrite(const ConversionPage& page, const std::string& target);
   // `target` was written from `input` in this run.
   void Wrote(const std::string& target, const std::string& input) { run_outputs_[target] = input; }

@@ -7,18 +7,18 @@
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QPushButton>
-#include <QSpacerItem>
-#include <algorithm>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -105,7 +105,10 @@ class DragMover final : public QObject {
         Finish();
         return false;
       }
-      window_->move(start_position_ + (mouse->globalPosition().toPoint() - start_cursor_));
+      const QPoint moved = mouse->globalPosition().toPoint() - start_cursor_;
+      // A tap's jitter is no drag.
+      if (!by_hand_ && moved.manhattanLength() < QApplication::startDragDistance()) return true;
+      window_->move(start_position_ + moved);
       if (!by_hand_) {
         QWindow* handle = window_->windowHandle();
         if (handle != nullptr && handle->startSystemMove()) {

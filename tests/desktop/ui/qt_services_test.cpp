@@ -222,7 +222,9 @@ TEST_F(QtServicesTest, ATapMovesNothing) {
     QMouseEvent event(type, owner.mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(&owner, &event);
   };
-  send(QEvent::MouseButtonRelease, {50, 50}, Qt::NoButton);
+  send(QEvent::MouseMove, {51, 51}, Qt::LeftButton);  // a tap's jitter
+  EXPECT_EQ(owner.pos(), start);
+  send(QEvent::MouseButtonRelease, {51, 51}, Qt::NoButton);
   send(QEvent::MouseMove, {90, 90}, Qt::LeftButton);
   send(QEvent::MouseMove, {120, 95}, Qt::NoButton);
   EXPECT_EQ(owner.pos(), start);
