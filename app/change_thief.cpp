@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/change.h"
+#include "app/unconverted_reason.h"
 #include "imaging/exception.h"
 #include "imaging/png_writer.h"
 #include "imaging/stored_picture.h"
@@ -81,7 +82,7 @@ void Tmain_frm::CreateThiefPage() {
   save.filter = Text("图标文件(*.ico)|*.ico|原始图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png");
   save.default_extension = QStringLiteral("ico");
   save.extension_from_filter = true;
-  save.overwrite_prompt = false;
+  save.overwrite_prompt = true;  // typing a taken name must not lose the file there unasked
   save.show_read_only = true;
   save.resolve_links = false;
   SaveDialog1 = services_.dialogs.CreateSave(save);
@@ -110,6 +111,10 @@ void Tmain_frm::OpenForIcons(const QString& path) {
     ico_img->Picture().AssignGraphic(nullptr);
     FlatButton2->setEnabled(false);
     FlatButton3->setEnabled(false);
+    // The open dialog offers only files that are there; arguments and drops may name any.
+    if (const std::optional<QString> reason = UnreadableReason(file)) {
+      services_.message.Show(this, Text("无法读取文件“") + path + Text("”：") + *reason + Text("！"));
+    }
     return;
   }
   FlatButton2->setEnabled(n > 1);
