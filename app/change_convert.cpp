@@ -304,7 +304,8 @@ void Tmain_frm::ConvertBmpToIco() {
   extract::SourcesAhead ahead({bmp_queue.begin(), bmp_queue.end()});
   for (std::size_t n = bmp_queue.size(); n > 0; --n) {
     const std::string path = bmp_queue.front();
-    if (imaging::TIcon icon; imaging::AdoptFirstIcon(*ahead.Take(path), icon)) {
+    const std::unique_ptr<extract::Source> source = ahead.Take(path);
+    if (imaging::TIcon icon; imaging::AdoptFirstIcon(*source, icon)) {
       Image3->Picture().AssignGraphic(&icon);
       // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
       const std::string target = BmpToIcoTarget(path_edt->text(), path);
@@ -318,7 +319,7 @@ void Tmain_frm::ConvertBmpToIco() {
         ++bmp_unwritten_;
       }
     } else {
-      bmp_skipped_.push_back({std::string(fs::FileNamePart(path)), UnconvertedReason(path)});
+      bmp_skipped_.push_back({std::string(fs::FileNamePart(path)), UnconvertedReason(path, source->Refusal())});
       ++bmp_unwritten_;
     }
     FileDone(page, [this] {

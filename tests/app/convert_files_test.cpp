@@ -414,6 +414,8 @@ Bytes GreenBmp() { return Bmp24([](int, int) { return gdi::RGB(0, 128, 0); }); }
 TEST_F(ConvertTest, EachUnconvertedFileIsNamedWithWhy) {
   Bytes cut = GreenBmp();
   cut.resize(40);  // a bitmap's header, its pixels cut off
+  Bytes two_bits = GreenBmp();
+  two_bits[28] = 2;  // the bit count: no bitmap has 2 bits a pixel
   std::filesystem::create_directories(In() / "folder.bmp");
   const struct {
     std::string path;
@@ -421,12 +423,13 @@ TEST_F(ConvertTest, EachUnconvertedFileIsNamedWithWhy) {
   } cases[] = {
       {Put("empty.bmp", {}), "empty.bmp（空文件）"},
       {Put("text.bmp", Bytes(100, 'j')), "text.bmp（不是位图）"},
-      {Put("cut.bmp", cut), "cut.bmp（位图已损坏或不受支持）"},
+      {Put("cut.bmp", cut), "cut.bmp（文件不完整）"},
+      {Put("two.bmp", two_bits), "two.bmp（不支持的颜色位数）"},
       {(In() / "missing.bmp").string(), "missing.bmp（文件不存在）"},
       {(In() / "folder.bmp").string(), "folder.bmp（是文件夹）"},
   };
   std::vector<std::string> inputs = {Put("good.bmp", GreenBmp())};
-  QString expected = Q("完成转换!\n以下5个文件没有转换：");
+  QString expected = Q("完成转换!\n以下6个文件没有转换：");
   for (const auto& c : cases) {
     inputs.push_back(c.path);
     expected += Q("\n") + Q(c.shown);
