@@ -12,6 +12,7 @@
 #include "imaging/exception.h"
 #include "imaging/palette_table.h"
 #include "platform/formats/bmp_file_header.h"
+#include "platform/formats/pixel_budget.h"
 #include "platform/gdi/gdi.h"
 
 namespace imaging {
@@ -106,6 +107,8 @@ void TBitmap::ReadDibBody(TStream& stream, std::int64_t size) {
   if (header.biWidth <= 0 || height == 0) Invalid({Cause::kNoPixels});
   if (header.biWidth > kMaxDimension || height > kMaxDimension)
     Invalid({Cause::kTooLarge, static_cast<std::uint64_t>(std::max<std::int64_t>(header.biWidth, height))});
+  if (!formats::WithinPixelBudget(static_cast<std::uint64_t>(header.biWidth), static_cast<std::uint64_t>(height)))
+    Invalid(formats::LastRefusal());
   if (!IsSupportedBitCount(header.biBitCount)) Invalid({Cause::kBitDepth, header.biBitCount});
   if (header.biCompression != gdi::BI_RGB && header.biCompression != gdi::BI_BITFIELDS)
     Invalid({Cause::kCompression, header.biCompression, header.biBitCount});
