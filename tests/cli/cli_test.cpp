@@ -311,6 +311,37 @@ TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
   }
 }
 
+// Another user's link in /tmp to one of the user's files is never followed, whatever writes.
+TEST_F(CliTest, OverwriteDoesNotFollowALinkAnotherUserPlantedInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+  const std::string app = Write("app.exe", Library());
+  const std::string icon = Write("x.ico", extract_test::IcoFile({Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, 0)}}));
+  const std::string victim = Write("victim", Bytes{'m', 'i', 'n', 'e'});
+  const std::string shared = Path("tmp");
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string planted;
+  } cases[] = {
+      {{"thumbnail", "-s", "32", app, shared + "/t.png", "--overwrite"}, shared + "/t.png"},
+      {{"extract", app, "--index", "0", "-o", shared, "--overwrite"}, shared + "/app-0.ico"},
+      {{"ico2bmp", icon, "-o", shared, "--overwrite"}, shared + "/x.BMP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    ASSERT_EQ(::symlink(victim.c_str(), c.planted.c_str()), 0);
+    ASSERT_EQ(::lchown(c.planted.c_str(), 65534, 65534), 0);
+    const Outcome got = Run(c.args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_NE(got.err.find(c.planted + ": is a link another user made in a shared folder: not followed"),
+              std::string::npos)
+        << got.err;
+    EXPECT_EQ(ReadText(victim), "mine");
+    EXPECT_TRUE(std::filesystem::is_symlink(c.planted));
+  }
+}
+
 TEST_F(CliTest, ThumbnailerEntryIsInstalledOnlyUnderUsr) {
   // The prefix of these tests lies in the build tree: GNOME's sandbox would not see it, and a
   // user's entry would outrank the system's, so none is installed (ThumbnailClients installs one
