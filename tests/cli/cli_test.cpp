@@ -271,6 +271,69 @@ TEST_F(CliTest, ConvertsBatchesAndNamesEachFailure) {
   EXPECT_EQ(Read(out + "/Sky.ico").size(), 766u);
 }
 
+TEST_F(CliTest, InputsOfOneRunThatMakeOneOutputAreReported) {
+  const Bytes ico = extract_test::IcoFile({Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, 0)}});
+  extract_test::Dib picture;
+  picture.width = picture.height = 32;
+  picture.bpp = 24;
+  picture.pixel = [](int, int) { return extract_test::Rgb(0, 0, 255); };
+  const Bytes bmp = extract_test::BmpFile(picture);
+  for (const char* folder : {"a", "b"}) std::filesystem::create_directory(Path(folder));
+  const std::string out = Path("out");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // the inputs and their options; "-o out" is added
+    Bytes bytes;
+    std::vector<std::string> written;  // in the order printed
+    std::string collision;  // the later input, the output, the earlier input; empty when none
+  } cases[] = {
+      {"TwoFolders", {"ico2bmp", "a/x.ico", "b/x.ico"}, ico, {"x.BMP"}, "b/x.ico: makes OUT/x.BMP as a/x.ico does"},
+      {"TwoFoldersOverwriting", {"ico2bmp", "a/x.ico", "b/x.ico", "--overwrite"}, ico, {"x.BMP"},
+       "b/x.ico: makes OUT/x.BMP as a/x.ico does"},
+      // The extension is replaced, so its case never tells the outputs apart.
+      {"ExtensionCase", {"bmp2ico", "a/sky.bmp", "a/sky.BMP"}, bmp, {"sky.ico"},
+       "a/sky.BMP: makes OUT/sky.ico as a/sky.bmp does"},
+      // Names are Linux's: another case of the name is another file.
+      {"NameCase", {"ico2bmp", "a/x.ico", "a/X.ico"}, ico, {"x.BMP", "X.BMP"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    std::vector<std::string> args = {c.args[0]};
+    for (std::size_t i = 1; i < c.args.size(); ++i) {
+      if (c.args[i].rfind("--", 0) == 0) {
+        args.push_back(c.args[i]);
+        continue;
+      }
+      args.push_back(Write(c.args[i], c.bytes));
+    }
+    args.insert(args.end(), {"-o", out});
+    const Outcome got = Run(args);
+    std::string printed;
+    for (const std::string& name : c.written) printed += out + "/" + name + "\n";
+    EXPECT_EQ(got.out, printed);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), std::ptrdiff_t(c.written.size()));
+    if (c.collision.empty()) {
+      EXPECT_EQ(got.status, 0) << got.err;
+      continue;
+    }
+    EXPECT_EQ(got.status, 1);
+    std::string said = dir_.string() + "/" + c.collision;
+    said.replace(said.find("OUT"), 3, out);
+    said.replace(said.rfind(" as ") + 4, 0, dir_.string() + "/");
+    EXPECT_NE(got.err.find(said), std::string::npos) << got.err << "\nwanted: " << said;
+  }
+  // A link of the user's own that makes a second name for the first output counts as that output.
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directory(out);
+  std::filesystem::create_symlink("x.BMP", out + "/y.BMP");
+  const Outcome got = Run({"ico2bmp", Write("a/x.ico", ico), Write("b/y.ico", ico), "-o", out, "--overwrite"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("b/y.ico: makes " + out + "/y.BMP as " + Path("a/x.ico") + " does"), std::string::npos)
+      << got.err;
+}
+
 TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
   const std::string file = Write("app.exe", Library());
   struct Case {
