@@ -405,6 +405,27 @@ TEST_F(CliTest, OverwriteDoesNotFollowALinkAnotherUserPlantedInASharedFolder) {
   }
 }
 
+// The thumbnailer's decoding runs confined: each call it has no need for ends it, and the command
+// fails without writing anything; with no such call the same program makes the thumbnail.
+TEST_F(CliTest, ThumbnailDecodingEndsAtAForbiddenCall) {
+  const std::string file = Write("app.exe", Library());
+  for (const char* call : {"none", "open", "socket", "exec", "map-exec", "write-stdout"}) {
+    SCOPED_TRACE(call);
+    const std::string target = Path(std::string(call) + ".png");
+    const Outcome got = RunProgram(ICON_CONFINE_PROBE, {call, "thumbnail", "-s", "32", file, target}, dir_.string());
+    if (std::string(call) == "none") {
+      EXPECT_EQ(got.status, 0) << got.err;
+      EXPECT_TRUE(ReadPng(Read(target)));
+      continue;
+    }
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find("app.exe: its reading was stopped: it made a forbidden system call"), std::string::npos)
+        << got.err;
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+}
+
 TEST_F(CliTest, ThumbnailerEntryIsInstalledOnlyUnderUsr) {
   // The prefix of these tests lies in the build tree: GNOME's sandbox would not see it, and a
   // user's entry would outrank the system's, so none is installed (ThumbnailClients installs one
