@@ -18,6 +18,14 @@
 #include "imaging/exception.h"
 #include "platform/fs/descriptor.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ICON_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ICON_SANITIZED 1
+#endif
+#endif
+
 namespace cli {
 
 namespace testing {
@@ -35,6 +43,11 @@ constexpr std::uint8_t kFailed = 1;
 struct FilterDeleter {
   void operator()(scmp_filter_ctx filter) const { seccomp_release(filter); }
 };
+
+// libseccomp's SCMP_A* macros are C compound literals.
+scmp_arg_cmp Arg(unsigned index, scmp_compare op, scmp_datum_t value, scmp_datum_t second = 0) {
+  return scmp_arg_cmp{index, op, value, second};
+}
 
 int Allow(scmp_filter_ctx filter, int call) { return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0); }
 
@@ -96,21 +109,27 @@ int Confine(int output) {
   };
   // Memory, never executable: a decoder has no business making code.
   for (int call : {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise)}) add(Allow(filter, call));
-  add(AllowIf(filter, SCMP_SYS(mmap), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)));
-  add(AllowIf(filter, SCMP_SYS(mprotect), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)));
+  add(AllowIf(filter, SCMP_SYS(mmap), Arg(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)));
+  add(AllowIf(filter, SCMP_SYS(mprotect), Arg(2, SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)));
   // Reading what is already open; fstat is newfstatat on an empty path in glibc.
   for (int call : {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(fstat), SCMP_SYS(close)})
     add(Allow(filter, call));
-  add(AllowIf(filter, SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH)));
+  add(AllowIf(filter, SCMP_SYS(newfstatat), Arg(3, SCMP_CMP_EQ, AT_EMPTY_PATH)));
   // The result, and messages (a sanitizer's, an abort's) on the error stream.
   for (int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(ftruncate), SCMP_SYS(fsync), SCMP_SYS(fdatasync)})
-    add(AllowIf(filter, call, SCMP_A0(SCMP_CMP_EQ, fd)));
-  for (int call : {SCMP_SYS(write), SCMP_SYS(writev)}) add(AllowIf(filter, call, SCMP_A0(SCMP_CMP_EQ, STDERR_FILENO)));
+    add(AllowIf(filter, call, Arg(0, SCMP_CMP_EQ, fd)));
+  for (int call : {SCMP_SYS(write), SCMP_SYS(writev)}) add(AllowIf(filter, call, Arg(0, SCMP_CMP_EQ, STDERR_FILENO)));
+#if ICON_SANITIZED
+  // The sanitizers ask whether memory is readable by writing it into a pipe of their own.
+  add(Allow(filter, SCMP_SYS(pipe2)));
+  add(Allow(filter, SCMP_SYS(sigaltstack)));  // and let their signal stack go at the end
+  add(AllowIf(filter, SCMP_SYS(write), Arg(0, SCMP_CMP_GT, STDERR_FILENO)));
+#endif
   // Threads waiting on each other, signals, and the ends: an abort signals the process itself.
   for (int call : {SCMP_SYS(futex), SCMP_SYS(sched_yield), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask),
                    SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(clock_gettime), SCMP_SYS(exit), SCMP_SYS(exit_group)})
     add(Allow(filter, call));
-  add(AllowIf(filter, SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()))));
+  add(AllowIf(filter, SCMP_SYS(tgkill), Arg(0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid()))));
   if (err == 0) err = -seccomp_load(filter);
   return err;
 }
