@@ -265,7 +265,9 @@ void LocalInstance::Serve() {
     for (const Connection& c : connections) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           c.last + std::chrono::milliseconds(kIdleMs) - now);
-      timeout = std::max(0, timeout < 0 ? int(left.count()) : std::min(timeout, int(left.count())));
+      // A millisecond more than left, so that the wait never ends just short of it.
+      const int wait = std::max(0, int(left.count()) + 1);
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
     }
     polled.assign({{wake_read_.Get(), POLLIN, 0}, {listener_.Get(), POLLIN, 0}});
     for (const Connection& c : connections) polled.push_back({c.fd.Get(), POLLIN, 0});
@@ -303,7 +305,9 @@ void LocalInstance::Serve() {
       }
     }
     if (polled[1].revents != 0) {
-      for (;;) {
+      // Half the connections at most come in at a time, so each is read at least once before
+      // newer ones can push it out: a start among a flood of idle connections gets through.
+      for (std::size_t taken = 0; taken < kMaxConnections / 2; ++taken) {
         fs::Descriptor fd(::accept4(listener_.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (fd.Get() < 0) break;
         // Another user's process is never listened to (the folder keeps them out; this holds
