@@ -84,6 +84,15 @@ QByteArray HandOverBytes(const QStringList& files) {
   return bytes;
 }
 
+// The sockets this process has open, both ends of its connections counted.
+std::size_t OpenSockets() {
+  std::size_t sockets = 0;
+  for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+    if (fd.symLinkTarget().contains(QLatin1String("socket:"))) ++sockets;
+  }
+  return sockets;
+}
+
 ino_t InodeOf(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
@@ -197,6 +206,12 @@ TEST_F(LocalInstanceTest, IdleConnectionsAreDroppedAndNeverShutOutAStart) {
     idle.push_back(fd);
   }
   EXPECT_FALSE(ClaimFromAnotherStart(Name(), {QStringLiteral("/x.ico")}));
+  // The start came after every idle connection, so the instance has met them all, each less
+  // than the second it may idle: it holds only a few of them, not the flood.
+  const std::size_t sockets = OpenSockets();
+  EXPECT_GE(sockets, idle.size()) << "the test's own ends";
+  EXPECT_LE(sockets, idle.size() + ui::LocalInstance::kMaxConnections + 2);
+  EXPECT_LT(sockets, idle.size() + idle.size() / 4);
   for (int i = 0; i < 100 && arrivals == 0; ++i) QTest::qWait(10);
   EXPECT_EQ(arrivals, 1);
   // Each idle connection is closed by the instance (a guard of 5 s against hanging).
