@@ -196,11 +196,11 @@ bool LocalInstance::Claim(const QStringList& files) {
   // none takes another's socket, just bound and not yet listening, for one that was left behind.
   const fs::Descriptor lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (lock.Get() < 0) return true;
-  int locked;
-  do {
-    locked = ::flock(lock.Get(), LOCK_EX);
-  } while (locked < 0 && errno == EINTR);
-  if (locked < 0) return true;
+  // A start holds it for one hand-over at most; one that is stuck there is not waited for.
+  for (int waited = 0; ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0; waited += 10) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= 2 * kWaitMs) return true;
+    ::usleep(10 * 1000);
+  }
 
   if (const fs::Descriptor running(Connect(path)); running.Get() >= 0) {
     // One runs: it has the files now, or it did not take them and this start runs on its own.
