@@ -169,8 +169,9 @@ Unnamed ReplaceUnnamed(const std::string& target, mode_t permissions, std::span<
   return err == 0 ? Unnamed::Written : Unnamed::Failed;
 }
 
-// The whole way: links followed, an existing file locked, flushed and replaced, a new name written
-// as an unnamed file (when `unnamed` and the file system can) or as a named one.
+// The whole way: links followed where the user may follow them, an existing file locked, flushed
+// and replaced, a new name written as an unnamed file (when `unnamed` and the file system can) or
+// as a named one; an existing file is replaced through an unnamed file under the same condition.
 int WriteResolved(const std::string& path, std::span<const std::uint8_t> data, bool unnamed) {
   for (bool replace_unnamed = unnamed;; unnamed = false) {
     std::string target = path;
