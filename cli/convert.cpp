@@ -1,6 +1,11 @@
 // ico2bmp and bmp2ico: the batch conversions of the windows' pages 3 and 4, file for file.
+#include <sys/stat.h>
+
 #include <array>
 #include <functional>
+#include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -34,6 +39,32 @@ constexpr const char* kBmpToIcoHelp =
     "  -o, --output DIR  where the icons go\n"
     "  --overwrite       replace files that already exist\n";
 
+// The outputs a run has written, each with the input that made it: two inputs of one name in
+// different folders (a/x.ico, b/x.ico), or of names that differ only in the extension's case
+// (x.ico, x.ICO), make one output name. Names are compared as they are, as Linux file systems
+// do; where one folds letter case (or a link makes two names one file), the file's identity
+// tells.
+class OutputsMade {
+ public:
+  // The input that made the file `target` names, or null.
+  const std::string* Maker(const std::string& target) const {
+    if (const auto named = by_name_.find(target); named != by_name_.end()) return &named->second;
+    struct stat info {};
+    if (by_file_.empty() || ::stat(target.c_str(), &info) != 0) return nullptr;
+    const auto file = by_file_.find({info.st_dev, info.st_ino});
+    return file == by_file_.end() ? nullptr : &file->second;
+  }
+  void Add(const std::string& target, const std::string& input) {
+    by_name_.emplace(target, input);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) by_file_.emplace(std::pair{info.st_dev, info.st_ino}, input);
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> by_name_;
+  std::map<std::pair<dev_t, ino_t>, std::string> by_file_;
+};
+
 // One file's output bytes, or a reason why there are none; may raise the imaging errors.
 using Convert = std::function<std::optional<std::string>(const std::string& path, imaging::TMemoryStream& out)>;
 // Told the files before the first is converted.
@@ -58,17 +89,26 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   int status = kAllDone;
   if (begin) begin(arguments.operands);
   Progress progress(context, arguments.operands.size());
+  OutputsMade made;
   for (const std::string& path : arguments.operands) {
     progress.Step(path);
     const std::string target = JoinPath(*folder, fs::ChangeFileExt(fs::FileNamePart(path), extension));
     std::optional<std::string> failure;
     std::string failed = path;
+    if (const std::string* earlier = made.Maker(target)) {
+      // Converting it would replace, or meet, what the earlier input made in this very run.
+      progress.Clear();
+      ReportFailure(context, path, "makes " + target + " as " + *earlier + " does: not converted");
+      status = kSomeFailed;
+      continue;
+    }
     try {
       imaging::TMemoryStream bytes;
       failure = convert(path, bytes);
       if (!failure) {
         failed = target;
         failure = WriteOutput(target, bytes.Data(), overwrite);
+        if (!failure) made.Add(target, path);
       }
     } catch (const imaging::Exception& e) {
       failure = RefusalReason(e.Refusal(), e.what());

@@ -35,6 +35,8 @@ std::optional<std::string> WriteFailure(int err) {
       return std::string("is a folder");
     case EINVAL:
       return std::string("is not a regular file");
+    case fs::kLinkOfAnotherUser:
+      return std::string("is a link another user made in a shared folder: not followed");
     default:
       return std::string(std::strerror(err));
   }

@@ -6,6 +6,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/confine.h"
 #include "cli/input.h"
 #include "imaging/stored_picture.h"
 #include "imaging/exception.h"
@@ -79,22 +80,28 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
     ReportFailure(context, input, RefusalReason(formats::LastRefusal(), "holds no icon to show"));
     return kSomeFailed;
   }
-  auto picture = imaging::DecodePreferred(icon->images, *size, imaging::Nearness::kLargerFirst);
-  if (!picture) {
-    ReportFailure(context, input, RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded"));
+  // The images are decoded, scaled and encoded confined: a fault in a decoder can only fail.
+  std::vector<std::uint8_t> png;
+  const auto make = [&](std::vector<std::uint8_t>& out) -> std::optional<std::string> {
+    auto picture = imaging::DecodePreferred(icon->images, *size, imaging::Nearness::kLargerFirst);
+    if (!picture) return RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded");
+    const int side = std::max(picture->width, picture->height);
+    if (side > int(*size)) {
+      // The longer side becomes SIZE; the other keeps the proportion, at least one pixel.
+      const int width = std::max(1, int(std::int64_t(picture->width) * int(*size) / side));
+      const int height = std::max(1, int(std::int64_t(picture->height) * int(*size) / side));
+      picture = extract::ScaleImage(*picture, width, height);
+    }
+    out = imaging::EncodePng(picture->width, picture->height, picture->rgba);
+    return std::nullopt;
+  };
+  if (const auto failure = RunConfined(make, png)) {
+    ReportFailure(context, input, *failure);
     return kSomeFailed;
-  }
-  const int side = std::max(picture->width, picture->height);
-  if (side > int(*size)) {
-    // The longer side becomes SIZE; the other keeps the proportion, at least one pixel.
-    const int width = std::max(1, int(std::int64_t(picture->width) * int(*size) / side));
-    const int height = std::max(1, int(std::int64_t(picture->height) * int(*size) / side));
-    picture = extract::ScaleImage(*picture, width, height);
   }
   std::optional<std::string> failure;
   try {
-    failure = WriteThumbnail(context, output, imaging::EncodePng(picture->width, picture->height, picture->rgba),
-                             arguments.Has("--overwrite"));
+    failure = WriteThumbnail(context, output, png, arguments.Has("--overwrite"));
   } catch (const imaging::Exception& e) {
     failure = e.what();
   }

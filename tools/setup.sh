@@ -36,6 +36,7 @@ PACKAGES=(
   bubblewrap         # GNOME's thumbnail factory runs thumbnailers in its sandbox
   python3-gi         # drives tumbler over D-Bus and GNOME's factory in the thumbnail test
   gir1.2-gnomedesktop-3.0 # GNOME's thumbnail factory, as Nautilus uses it
+  libseccomp-dev     # the thumbnailer confines itself to the system calls decoding and writing need
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

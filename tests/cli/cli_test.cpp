@@ -271,6 +271,69 @@ TEST_F(CliTest, ConvertsBatchesAndNamesEachFailure) {
   EXPECT_EQ(Read(out + "/Sky.ico").size(), 766u);
 }
 
+TEST_F(CliTest, InputsOfOneRunThatMakeOneOutputAreReported) {
+  const Bytes ico = extract_test::IcoFile({Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, 0)}});
+  extract_test::Dib picture;
+  picture.width = picture.height = 32;
+  picture.bpp = 24;
+  picture.pixel = [](int, int) { return extract_test::Rgb(0, 0, 255); };
+  const Bytes bmp = extract_test::BmpFile(picture);
+  for (const char* folder : {"a", "b"}) std::filesystem::create_directory(Path(folder));
+  const std::string out = Path("out");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // the inputs and their options; "-o out" is added
+    Bytes bytes;
+    std::vector<std::string> written;  // in the order printed
+    std::string collision;  // the later input, the output, the earlier input; empty when none
+  } cases[] = {
+      {"TwoFolders", {"ico2bmp", "a/x.ico", "b/x.ico"}, ico, {"x.BMP"}, "b/x.ico: makes OUT/x.BMP as a/x.ico does"},
+      {"TwoFoldersOverwriting", {"ico2bmp", "a/x.ico", "b/x.ico", "--overwrite"}, ico, {"x.BMP"},
+       "b/x.ico: makes OUT/x.BMP as a/x.ico does"},
+      // The extension is replaced, so its case never tells the outputs apart.
+      {"ExtensionCase", {"bmp2ico", "a/sky.bmp", "a/sky.BMP"}, bmp, {"sky.ico"},
+       "a/sky.BMP: makes OUT/sky.ico as a/sky.bmp does"},
+      // Names are Linux's: another case of the name is another file.
+      {"NameCase", {"ico2bmp", "a/x.ico", "a/X.ico"}, ico, {"x.BMP", "X.BMP"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    std::vector<std::string> args = {c.args[0]};
+    for (std::size_t i = 1; i < c.args.size(); ++i) {
+      if (c.args[i].rfind("--", 0) == 0) {
+        args.push_back(c.args[i]);
+        continue;
+      }
+      args.push_back(Write(c.args[i], c.bytes));
+    }
+    args.insert(args.end(), {"-o", out});
+    const Outcome got = Run(args);
+    std::string printed;
+    for (const std::string& name : c.written) printed += out + "/" + name + "\n";
+    EXPECT_EQ(got.out, printed);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), std::ptrdiff_t(c.written.size()));
+    if (c.collision.empty()) {
+      EXPECT_EQ(got.status, 0) << got.err;
+      continue;
+    }
+    EXPECT_EQ(got.status, 1);
+    std::string said = dir_.string() + "/" + c.collision;
+    said.replace(said.find("OUT"), 3, out);
+    said.replace(said.rfind(" as ") + 4, 0, dir_.string() + "/");
+    EXPECT_NE(got.err.find(said), std::string::npos) << got.err << "\nwanted: " << said;
+  }
+  // A link of the user's own that makes a second name for the first output counts as that output.
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directory(out);
+  std::filesystem::create_symlink("x.BMP", out + "/y.BMP");
+  const Outcome got = Run({"ico2bmp", Write("a/x.ico", ico), Write("b/y.ico", ico), "-o", out, "--overwrite"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("b/y.ico: makes " + out + "/y.BMP as " + Path("a/x.ico") + " does"), std::string::npos)
+      << got.err;
+}
+
 TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
   const std::string file = Write("app.exe", Library());
   struct Case {
@@ -308,6 +371,58 @@ TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
     const Outcome got = Run({"thumbnail", "-s", "128", Write("bad.exe", hostile), Path("bad.png")});
     EXPECT_EQ(got.status, 1);
     EXPECT_FALSE(std::filesystem::exists(Path("bad.png")));
+  }
+}
+
+// Another user's link in /tmp to one of the user's files is never followed, whatever writes.
+TEST_F(CliTest, OverwriteDoesNotFollowALinkAnotherUserPlantedInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+  const std::string app = Write("app.exe", Library());
+  const std::string icon = Write("x.ico", extract_test::IcoFile({Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, 0)}}));
+  const std::string victim = Write("victim", Bytes{'m', 'i', 'n', 'e'});
+  const std::string shared = Path("tmp");
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string planted;
+  } cases[] = {
+      {{"thumbnail", "-s", "32", app, shared + "/t.png", "--overwrite"}, shared + "/t.png"},
+      {{"extract", app, "--index", "0", "-o", shared, "--overwrite"}, shared + "/app-0.ico"},
+      {{"ico2bmp", icon, "-o", shared, "--overwrite"}, shared + "/x.BMP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    ASSERT_EQ(::symlink(victim.c_str(), c.planted.c_str()), 0);
+    ASSERT_EQ(::lchown(c.planted.c_str(), 65534, 65534), 0);
+    const Outcome got = Run(c.args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_NE(got.err.find(c.planted + ": is a link another user made in a shared folder: not followed"),
+              std::string::npos)
+        << got.err;
+    EXPECT_EQ(ReadText(victim), "mine");
+    EXPECT_TRUE(std::filesystem::is_symlink(c.planted));
+  }
+}
+
+// The thumbnailer's decoding runs confined: each call it has no need for ends it, and the command
+// fails without writing anything; with no such call the same program makes the thumbnail.
+TEST_F(CliTest, ThumbnailDecodingEndsAtAForbiddenCall) {
+  const std::string file = Write("app.exe", Library());
+  for (const char* call : {"none", "open", "socket", "exec", "map-exec", "write-stdout"}) {
+    SCOPED_TRACE(call);
+    const std::string target = Path(std::string(call) + ".png");
+    const Outcome got = RunProgram(ICON_CONFINE_PROBE, {call, "thumbnail", "-s", "32", file, target}, dir_.string());
+    if (std::string(call) == "none") {
+      EXPECT_EQ(got.status, 0) << got.err;
+      EXPECT_TRUE(ReadPng(Read(target)));
+      continue;
+    }
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find("app.exe: its reading was stopped: it made a forbidden system call"), std::string::npos)
+        << got.err;
+    EXPECT_FALSE(std::filesystem::exists(target));
   }
 }
 
