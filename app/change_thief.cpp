@@ -170,9 +170,9 @@ std::vector<std::uint8_t> Tmain_frm::LargestImagePng() const {
   const std::optional<extract::StoredIcon> icon =
       extract::ReadStoredIcon(thief_file_, static_cast<unsigned>(icon_index));
   if (!icon || icon->images.empty()) throw imaging::EInvalidGraphic(imaging::text::kIconInvalid);
-  const auto picture = imaging::DecodePreferred(icon->images, 0, imaging::Nearness::kAnySide);
-  if (!picture) throw imaging::EInvalidGraphic(imaging::text::kIconInvalid);
-  return imaging::EncodePng(picture->width, picture->height, picture->rgba);
+  for (const std::size_t k : imaging::CandidateImages(icon->images, 0, imaging::Nearness::kAnySide))
+    if (auto png = imaging::PngFileOf(icon->images[k], icon->images[k].bytes, 0)) return std::move(*png);
+  throw imaging::EInvalidGraphic(imaging::text::kIconInvalid, formats::LastRefusal());
 }
 
 }  // namespace app

@@ -69,9 +69,9 @@ Encoded Stored(const Job& job, unsigned i, std::uint64_t& budget) {
   budget -= size;
   if (icon->images.empty()) return {{}, which + " is a picture with no stored images (--format ico16 makes an icon of it)"};
   if (job.format == Format::kIco) return {icon->ico, {}};
-  const auto picture = imaging::DecodePreferred(icon->images, job.size, imaging::Nearness::kAnySide);
-  if (!picture) return {{}, "no image of " + which + " can be decoded"};
-  return {imaging::EncodePng(picture->width, picture->height, picture->rgba), {}};
+  for (const std::size_t k : imaging::CandidateImages(icon->images, job.size, imaging::Nearness::kAnySide))
+    if (auto png = imaging::PngFileOf(icon->images[k], icon->images[k].bytes, 0)) return {std::move(*png), {}};
+  return {{}, "no image of " + which + " can be decoded"};
 }
 
 }  // namespace

@@ -64,4 +64,8 @@ std::optional<extract::StoredIcon> Input::ReadStored(unsigned index) const {
   return memory_ ? memory_->ReadStored(index) : extract::ReadStoredIcon(path_, index);
 }
 
+std::optional<std::vector<std::uint8_t>> Input::ReadImage(unsigned index, std::size_t image) const {
+  return memory_ ? memory_->ReadImage(index, image) : extract::ReadStoredImage(path_, index, image);
+}
+
 }  // namespace cli

@@ -25,6 +25,7 @@ class Input {
   gdi::HICON Extract(unsigned index) const;
   std::optional<extract::StoredIcon> Describe(unsigned index) const;
   std::optional<extract::StoredIcon> ReadStored(unsigned index) const;
+  std::optional<std::vector<std::uint8_t>> ReadImage(unsigned index, std::size_t image) const;
   std::uint64_t Size() const { return size_; }
 
  private:

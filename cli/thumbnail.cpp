@@ -75,28 +75,35 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
     ReportFailure(context, input, unreadable);
     return kSomeFailed;
   }
-  const std::optional<extract::StoredIcon> icon = source->Count() == 0 ? std::nullopt : source->ReadStored(0);
+  const std::optional<extract::StoredIcon> icon = source->Count() == 0 ? std::nullopt : source->Describe(0);
   if (!icon || icon->images.empty()) {
     ReportFailure(context, input, RefusalReason(formats::LastRefusal(), "holds no icon to show"));
     return kSomeFailed;
   }
-  // The images are decoded, scaled and encoded confined: a fault in a decoder can only fail.
+  // Only the image tried is read, the next only when it does not decode; each is decoded, scaled and
+  // encoded confined, so that a fault in a decoder can only fail.
   std::vector<std::uint8_t> png;
-  const auto make = [&](std::vector<std::uint8_t>& out) -> std::optional<std::string> {
-    auto picture = imaging::DecodePreferred(icon->images, *size, imaging::Nearness::kLargerFirst);
-    if (!picture) return RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded");
-    const int side = std::max(picture->width, picture->height);
-    if (side > int(*size)) {
-      // The longer side becomes SIZE; the other keeps the proportion, at least one pixel.
-      const int width = std::max(1, int(std::int64_t(picture->width) * int(*size) / side));
-      const int height = std::max(1, int(std::int64_t(picture->height) * int(*size) / side));
-      picture = extract::ScaleImage(*picture, width, height);
+  std::optional<std::string> refused = "no image of its icon can be decoded";
+  for (const std::size_t k : imaging::CandidateImages(icon->images, *size, imaging::Nearness::kLargerFirst)) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+      bytes = source->ReadImage(0, k);
+    } catch (const std::bad_alloc&) {
+      refused = "out of memory";
+      continue;
     }
-    out = imaging::EncodePng(picture->width, picture->height, picture->rgba);
-    return std::nullopt;
-  };
-  if (const auto failure = RunConfined(make, png)) {
-    ReportFailure(context, input, *failure);
+    if (!bytes) continue;
+    const auto make = [&](std::vector<std::uint8_t>& out) -> std::optional<std::string> {
+      auto made = imaging::PngFileOf(icon->images[k], *bytes, *size);
+      if (!made) return RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded");
+      out = std::move(*made);
+      return std::nullopt;
+    };
+    refused = RunConfined(make, png);
+    if (!refused) break;
+  }
+  if (refused) {
+    ReportFailure(context, input, *refused);
     return kSomeFailed;
   }
   std::optional<std::string> failure;

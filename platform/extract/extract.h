@@ -62,6 +62,8 @@ std::optional<StoredIcon> DescribeStoredIcon(const std::string& path, unsigned i
 // The same with every image's bytes and the .ico file rebuilt from them (for an .ico source its
 // own entries); nothing when their total exceeds the file's size, which no honest group does.
 std::optional<StoredIcon> ReadStoredIcon(const std::string& path, unsigned index);
+// The bytes of image `image` (in DescribeStoredIcon's order) of icon `index`, and of no other.
+std::optional<std::vector<std::uint8_t>> ReadStoredImage(const std::string& path, unsigned index, std::size_t image);
 
 // Pixels top row first, 4 bytes each: red, green, blue, alpha (not premultiplied).
 struct RgbaImage {
@@ -114,6 +116,7 @@ class MemoryFile {
   gdi::HICON Extract(unsigned index, gdi::HINSTANCE instance = {}) const;
   std::optional<StoredIcon> Describe(unsigned index) const;
   std::optional<StoredIcon> ReadStored(unsigned index) const;
+  std::optional<std::vector<std::uint8_t>> ReadImage(unsigned index, std::size_t image) const;
 
  private:
   std::span<const std::uint8_t> bytes_;

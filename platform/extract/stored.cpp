@@ -205,6 +205,13 @@ std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::
   return icon;
 }
 
+std::optional<std::vector<std::uint8_t>> StoredImageAt(const Index& index, Reader& reader, std::size_t i, std::size_t k) {
+  if (i >= index.Count()) return std::nullopt;
+  const std::vector<Located> entries = LocateEntries(index, reader, i);
+  if (k >= entries.size()) return std::nullopt;
+  return ReadBlock(reader, entries[k].data.offset, entries[k].data.size, kMaxImageSize);
+}
+
 }  // namespace detail
 
 std::optional<RgbaImage> DecodeStoredImage(std::span<const std::uint8_t> bytes) {

@@ -30,6 +30,19 @@ bool IsPng(platform::ByteSpan bytes) {
   return bytes.size() >= kPngSignatureSize && std::equal(kSignature, kSignature + kPngSignatureSize, bytes.begin());
 }
 
+std::optional<std::size_t> PngLength(platform::ByteSpan bytes) {
+  if (!IsPng(bytes)) return std::nullopt;
+  std::uint64_t at = kPngSignatureSize;
+  // Length, type, data and checksum: each chunk is at least 12 bytes, so this ends within the bytes.
+  while (platform::Fits(bytes.size(), at, 12)) {
+    const std::uint64_t end = at + 12 + std::uint64_t(LoadBE32(bytes, std::size_t(at)));
+    if (end > bytes.size()) return std::nullopt;
+    if (bytes[at + 4] == 'I' && bytes[at + 5] == 'E' && bytes[at + 6] == 'N' && bytes[at + 7] == 'D') return std::size_t(end);
+    at = end;
+  }
+  return std::nullopt;
+}
+
 std::optional<PngHeader> ParsePngHeader(platform::ByteSpan bytes) {
   if (!IsPng(bytes)) return Refuse(Cause::kBadPng);
   if (bytes.size() < kPngHeaderSize) return Refuse(Cause::kCutShort, bytes.size(), kPngHeaderSize);

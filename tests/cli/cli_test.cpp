@@ -202,6 +202,10 @@ TEST_F(CliTest, ExtractsInThreeForms) {
     EXPECT_EQ(png->width, c.side);
     EXPECT_EQ(png->height, c.side);
     EXPECT_EQ(Bytes(png->rgba.begin(), png->rgba.begin() + 4), c.first_pixel);
+    // A stored PNG is written as it is stored, not decoded and encoded again.
+    if (c.side == 256) {
+      EXPECT_EQ(Read(out + "/app-0.png"), ThreeKinds()[2].image);
+    }
   }
 
   got = Run({"extract", file, "--index", "5", "-o", out});
@@ -356,6 +360,9 @@ TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
     EXPECT_EQ(png->width, c.side) << c.size;
     EXPECT_EQ(png->height, c.side);
     EXPECT_EQ(Bytes(png->rgba.begin(), png->rgba.begin() + 4), c.first_pixel) << c.size;
+    if (c.side == 256) {
+      EXPECT_EQ(Read(target), ThreeKinds()[2].image) << "the stored PNG, as stored";
+    }
   }
   // An empty OUTPUT made for the thumbnailer is filled; one with content is kept.
   std::ofstream(Path("placeholder.png"));
