@@ -63,6 +63,8 @@ std::optional<DibHeader> ParseDibHeader(ByteSpan head, DibUse use) {
   if (height > 0x7FFFFFFF) return Refuse(Cause::kTooLarge, std::uint64_t(height));
   h.width = int(width);
   h.height = int(height);
+  // A picture stored as JPEG or PNG leaves its bit count 0: the compression is what is refused.
+  if (h.compression == kBiJpeg || h.compression == kBiPng) return Refuse(Cause::kCompression, h.compression, std::uint64_t(h.bit_count));
   if (!KnownBitCount(h.bit_count) || (h.core && (h.bit_count == 16 || h.bit_count == 32)))
     return Refuse(Cause::kBitDepth, std::uint64_t(h.bit_count));
 

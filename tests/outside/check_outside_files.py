@@ -1,12 +1,15 @@
 """Checks the command line against icons and bitmaps nobody here made.
 
-Fetches real files from Debian (NSIS's icons and installer stubs, IDLE's icon) and npm (bmp-js's
-test bitmaps) into a scratch folder and holds what the program says against a reading of its own,
-written from the formats' definitions:
+Fetches real files from Debian (NSIS's icons and installer stubs, IDLE's icon, the BMP conformance
+suite that the source of Pillow ships) and npm (bmp-js's test bitmaps) into a scratch folder and
+holds what the program says against a reading of its own, written from the formats' definitions:
   - every image `list` shows has the size and depth its own header (DIB or PNG IHDR) gives;
   - the 16-colour icon saved from a 32-bit entry with alpha is transparent wherever the entry's
     AND mask or its alpha under 128 says so, and opaque elsewhere;
-  - every bitmap converts, and halves of them are refused as cut short.
+  - every bitmap converts, and halves of them are refused as cut short;
+  - the conformance suite's pictures, through test_bmpsuite (its good pictures made as their
+    reference PNGs, its bad ones refused each by its own check).
+Usage: check_outside_files.py ICOTARVIX-CLI TEST-BMPSUITE CACHE-DIR (the suite is kept there).
 Exit 77 (skipped) when the registries cannot be reached.
 """
 import glob
@@ -16,7 +19,7 @@ import subprocess
 import sys
 import tempfile
 
-CLI = sys.argv[1]
+CLI, BMPSUITE_TEST, CACHE = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 
 
@@ -37,6 +40,34 @@ def fetch(work):
     for deb in glob.glob(os.path.join(work, "*.deb")):
         subprocess.run(["dpkg-deb", "-x", deb, os.path.join(work, "root")], check=True)
     subprocess.run(["tar", "xzf", glob.glob(os.path.join(work, "bmp-js-*.tgz"))[0], "-C", work], check=True)
+
+
+def fetch_bmpsuite():
+    """The suite's folder, from Debian's source of Pillow (kept in CACHE once fetched)."""
+    suite = os.path.join(CACHE, "bmpsuite")
+    if os.path.isdir(os.path.join(suite, "g")):
+        return suite
+    apt = os.path.join(CACHE, "apt")
+    os.makedirs(os.path.join(apt, "lists", "partial"), exist_ok=True)
+    os.makedirs(os.path.join(apt, "cache", "archives", "partial"), exist_ok=True)
+    sources = os.path.join(apt, "sources.list")
+    with open(sources, "w") as f:
+        f.write("deb-src http://deb.debian.org/debian bookworm main\n")
+    options = ["-o", f"Dir::Etc::SourceList={sources}", "-o", "Dir::Etc::SourceParts=/dev/null",
+               "-o", f"Dir::State::Lists={os.path.join(apt, 'lists')}", "-o", f"Dir::Cache={os.path.join(apt, 'cache')}"]
+    download = os.path.join(apt, "pillow")
+    os.makedirs(download, exist_ok=True)
+    try:
+        subprocess.run(["apt-get", *options, "update"], check=True, stdout=subprocess.DEVNULL, timeout=300)
+        subprocess.run(["apt-get", *options, "source", "--download-only", "pillow"], cwd=download, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    except (OSError, subprocess.SubprocessError) as e:
+        print("skipped: Debian's sources could not be reached:", e)
+        sys.exit(77)
+    tarball = glob.glob(os.path.join(download, "pillow_*.orig.tar.*"))[0]
+    subprocess.run(["tar", "xf", tarball, "-C", download, "--wildcards", "*/Tests/images/bmp/*"], check=True)
+    os.rename(glob.glob(os.path.join(download, "*", "Tests", "images", "bmp"))[0], suite)
+    return suite
 
 
 def own_header(image):
@@ -139,6 +170,10 @@ def main():
         for half in halves:
             if f"{half}: cut short" not in refused.stderr:
                 fail(f"{half} is not refused as cut short")
+        suite = fetch_bmpsuite()
+        checked = subprocess.run([BMPSUITE_TEST], env={**os.environ, "BMPSUITE_DIR": suite})
+        if checked.returncode != 0:
+            fail("the BMP conformance suite")
         print(f"{len(icons)} icons ({masked} with a 32-bit 32 x 32 entry), {len(stubs)} programs, "
               f"{len(bitmaps)} bitmaps and their halves")
         if len(icons) < 30 or masked == 0 or len(bitmaps) < 20 or not stubs:
