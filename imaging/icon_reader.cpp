@@ -58,8 +58,7 @@ EntryLayout LayoutOf(std::span<const std::uint8_t> data) {
   if (header->stored_width > kMaxDimension || rows > static_cast<std::uint32_t>(kMaxDimension))
     Invalid({Cause::kTooLarge, std::max<std::uint64_t>(static_cast<std::uint64_t>(header->stored_width), rows)});
   const int bit_count = header->bit_count;
-  if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 16 && bit_count != 24 && bit_count != 32)
-    Invalid({Cause::kBitDepth, static_cast<std::uint64_t>(bit_count)});
+  if (!formats::IsDibBitCount(bit_count)) Invalid({Cause::kBitDepth, static_cast<std::uint64_t>(bit_count)});
   EntryLayout layout;
   layout.rows = static_cast<gdi::LONG>(rows);
   // A colour count below the full table means that many entries, as the platform's loader reads them.

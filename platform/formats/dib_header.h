@@ -60,6 +60,9 @@ struct DibHeader {
   bool RunLength() const { return compression == kBiRle8 || compression == kBiRle4; }
 };
 
+// The bits a pixel of a DIB may have.
+constexpr bool IsDibBitCount(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
 // Bytes of a stored row: padded to 4 bytes.
 constexpr std::uint64_t DibStride(std::uint64_t width, int bit_count) { return (width * std::uint64_t(bit_count) + 31) / 32 * 4; }
 
