@@ -124,6 +124,19 @@ TEST_F(StoredFileTest, OneImageIsReadAlone) {
   EXPECT_FALSE(extract::ReadStoredImage(path, 1, 0));
 }
 
+// A description reads the directory and each image's header, not the images.
+TEST_F(StoredFileTest, DescribingReadsOnlyTheHeaders) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 8; ++i) entries.push_back(Entry{0, 0, 32, std::uint16_t(i + 1), SolidIconImage(256, 256, Argb(0xFF, 1, 2, 3))});
+  const std::string path = Write("many.ico", IcoFile(entries));
+  ASSERT_EQ(extract::CountIcons(path), 1u);  // the parse, which makes the icon, is kept for what follows
+  const std::uint64_t before = extract::testing::FileBytesRead();
+  const auto icon = extract::DescribeStoredIcon(path, 0);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->images.size(), 8u);
+  EXPECT_LT(extract::testing::FileBytesRead() - before, 4096u);
+}
+
 TEST(StoredIconTest, IcoFileGivesItsOwnEntries) {
   const Bytes file = IcoFile(ThreeKinds());
   const auto read = Stored(file, 0, true);
