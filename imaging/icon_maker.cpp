@@ -1,0 +1,155 @@
+#include "imaging/icon_maker.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "imaging/exception.h"
+#include "platform/extract/picture.h"
+#include "platform/fs/file.h"
+
+namespace imaging {
+namespace {
+
+// Pictures up to this side are decoded once and scaled from memory; larger ones are decoded
+// again for each size, scaled while their rows are read, so that memory stays a few rows.
+constexpr int kHeldSide = 1024;
+
+bool IsPngFile(std::span<const std::uint8_t> bytes) { return extract::IsPng(bytes); }
+bool IsBitmapFile(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+IconPictures OnePicture(std::span<const std::uint8_t> bytes) {
+  IconPictures out;
+  const auto size = extract::PictureSize(bytes);
+  if (!size) {
+    out.error = "is a damaged picture";
+    return out;
+  }
+  if (size->first != size->second) {
+    out.error = "is " + SizeText(size->first, size->second) + " pixels; icons are square";
+    return out;
+  }
+  if (size->first > kHeldSide) {
+    out.pictures.emplace_back(size->first, std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+    return out;
+  }
+  auto pixels = extract::DecodePicture(bytes, 0, 0);
+  if (!pixels) {
+    out.error = "is a damaged picture";
+    return out;
+  }
+  out.pictures.emplace_back(std::move(*pixels));
+  return out;
+}
+
+IconPictures StoredPictures(const extract::StoredIcon& icon) {
+  struct Kept {
+    int depth;
+    extract::RgbaImage pixels;
+  };
+  std::vector<Kept> kept;
+  bool non_square = false;
+  for (const extract::StoredImage& image : icon.images) {
+    auto pixels = extract::DecodePicture(image.bytes, 0, 0);
+    if (!pixels) continue;
+    if (pixels->width != pixels->height) {
+      non_square = true;
+      continue;
+    }
+    const auto same = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.pixels.width == pixels->width; });
+    if (same == kept.end())
+      kept.push_back({image.depth, std::move(*pixels)});
+    else if (image.depth > same->depth)
+      *same = {image.depth, std::move(*pixels)};
+  }
+  IconPictures out;
+  for (Kept& k : kept) out.pictures.emplace_back(std::move(k.pixels));
+  if (out.pictures.empty()) out.error = non_square ? "holds no square image" : "holds no image that decodes";
+  return out;
+}
+
+// Invisible pixels all alike, whatever colour the picture gave them.
+void ClearTransparent(extract::RgbaImage& picture) {
+  for (std::size_t at = 0; at < picture.rgba.size(); at += 4)
+    if (picture.rgba[at + 3] == 0) std::memset(picture.rgba.data() + at, 0, 4);
+}
+
+// The picture a size is made from: the first of its own side, else the smallest larger one, else
+// (growing) the largest that it is a whole multiple of.
+const IconPicture* SourceFor(std::span<const IconPicture> pictures, int side, bool upscale) {
+  const IconPicture* best = nullptr;
+  for (const IconPicture& p : pictures)
+    if (p.Side() == side) return &p;
+  for (const IconPicture& p : pictures)
+    if (p.Side() > side && (!best || p.Side() < best->Side())) best = &p;
+  if (best || !upscale) return best;
+  for (const IconPicture& p : pictures)
+    if (side % p.Side() == 0 && (!best || p.Side() > best->Side())) best = &p;
+  return best;
+}
+
+}  // namespace
+
+IconPicture::IconPicture(extract::RgbaImage pixels) : side_(pixels.width), pixels_(std::move(pixels)) {}
+
+IconPicture::IconPicture(int side, std::shared_ptr<const std::vector<std::uint8_t>> bytes)
+    : side_(side), bytes_(std::move(bytes)) {}
+
+std::optional<extract::RgbaImage> IconPicture::At(int side) const {
+  if (pixels_ && side == side_) return *pixels_;
+  if (pixels_) {
+    extract::RgbaImage scaled = extract::ScaleImage(*pixels_, side, side);
+    if (scaled.rgba.empty()) return std::nullopt;
+    return scaled;
+  }
+  if (!bytes_) return std::nullopt;
+  return extract::DecodePicture(*bytes_, side, side);
+}
+
+IconPictures IconPicturesOf(std::span<const std::uint8_t> bytes) {
+  if (IsPngFile(bytes) || IsBitmapFile(bytes)) return OnePicture(bytes);
+  const extract::MemoryFile file(bytes);
+  const std::optional<extract::StoredIcon> icon = file.Count() != 0 ? file.ReadStored(0) : std::nullopt;
+  if (!icon || icon->images.empty()) return {{}, "is not a PNG, .bmp or .ico file"};
+  return StoredPictures(*icon);
+}
+
+IconPictures ReadIconPictures(const std::string& path) {
+  int err = 0;
+  const std::unique_ptr<fs::File> file = fs::File::OpenShared(path, err);
+  if (!file) return {{}, err == EWOULDBLOCK ? "is being written by another program" : std::strerror(err)};
+  std::vector<std::uint8_t> bytes(std::size_t(std::max<std::int64_t>(file->SizeAtOpen(), 0)));
+  const std::size_t read = file->Read(bytes);
+  if (read != bytes.size()) return {{}, "cannot be read whole"};
+  return IconPicturesOf(bytes);
+}
+
+MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& options) {
+  std::vector<int> sizes = options.sizes;
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  MadeIcon made;
+  for (const int side : sizes) {
+    if (side < 1 || side > 256) throw EInvalidGraphic(text::kIconInvalid);
+    const IconPicture* source = SourceFor(pictures, side, options.upscale);
+    if (!source) {
+      made.left_out.push_back(side);
+      continue;
+    }
+    std::optional<extract::RgbaImage> picture = source->At(side);
+    if (!picture) throw EInvalidGraphic(text::kBitmapInvalid);
+    ClearTransparent(*picture);
+    made.entries.push_back(
+        EncodeIconEntry(*picture, side == 256 || options.png_all ? EntryForm::kPng : EntryForm::kDib32));
+    if (options.classic && std::find(std::begin(kClassicIconSizes), std::end(kClassicIconSizes), side) !=
+                               std::end(kClassicIconSizes)) {
+      made.entries.push_back(EncodeIconEntry(*picture, EntryForm::kDib8));
+      made.entries.push_back(EncodeIconEntry(*picture, EntryForm::kDib4));
+    }
+  }
+  return made;
+}
+
+}  // namespace imaging
