@@ -27,6 +27,9 @@ PACKAGES=(
   openbox            # a window manager for the end-to-end test
   tint2              # a panel with a notification area for the end-to-end test
   xdotool            # drives the program in the end-to-end test: keys, clicks, window lookups
+  icoutils           # icotool: reads create's icons back in a test, and its peer in the benchmark
+  python3-pil        # Pillow: draws create's test inputs and reads its icons back
+  hyperfine          # whole-process benchmarks (bench/create_bench.sh)
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
