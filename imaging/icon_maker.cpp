@@ -1,6 +1,7 @@
 #include "imaging/icon_maker.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +18,11 @@ constexpr int kHeldSide = 1024;
 
 bool IsPngFile(std::span<const std::uint8_t> bytes) { return extract::IsPng(bytes); }
 bool IsBitmapFile(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+std::uint32_t LoadBE32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
+         bytes[at + 3];
+}
 
 std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -40,7 +46,9 @@ IconPictures OnePicture(std::span<const std::uint8_t> bytes) {
     out.error = "is a damaged picture";
     return out;
   }
-  out.pictures.emplace_back(std::move(*pixels));
+  std::vector<std::uint8_t> png;
+  if (PngFitAsEntry(bytes)) png.assign(bytes.begin(), bytes.end());
+  out.pictures.emplace_back(std::move(*pixels), std::move(png));
   return out;
 }
 
@@ -70,10 +78,15 @@ IconPictures StoredPictures(const extract::StoredIcon& icon) {
   return out;
 }
 
-// Invisible pixels all alike, whatever colour the picture gave them.
-void ClearTransparent(extract::RgbaImage& picture) {
+// Invisible pixels all alike, whatever colour the picture gave them; whether any was not.
+bool ClearTransparent(extract::RgbaImage& picture) {
+  bool changed = false;
   for (std::size_t at = 0; at < picture.rgba.size(); at += 4)
-    if (picture.rgba[at + 3] == 0) std::memset(picture.rgba.data() + at, 0, 4);
+    if (picture.rgba[at + 3] == 0 && (picture.rgba[at] | picture.rgba[at + 1] | picture.rgba[at + 2])) {
+      std::memset(picture.rgba.data() + at, 0, 3);
+      changed = true;
+    }
+  return changed;
 }
 
 // The picture a size is made from: the first of its own side, else the smallest larger one, else
@@ -92,7 +105,31 @@ const IconPicture* SourceFor(std::span<const IconPicture> pictures, int side, bo
 
 }  // namespace
 
-IconPicture::IconPicture(extract::RgbaImage pixels) : side_(pixels.width), pixels_(std::move(pixels)) {}
+IconPicture::IconPicture(extract::RgbaImage pixels, std::vector<std::uint8_t> png)
+    : side_(pixels.width), pixels_(std::move(pixels)), png_(std::move(png)) {}
+
+bool PngFitAsEntry(std::span<const std::uint8_t> png) {
+  // The signature, then chunks: length, type, data, check value.
+  constexpr std::size_t kSignature = 8;
+  constexpr std::array<std::uint32_t, 9> kHarmless = {0x49484452u /* IHDR */, 0x49444154u /* IDAT */,
+                                                      0x49454E44u /* IEND */, 0x74455874u /* tEXt */,
+                                                      0x7A545874u /* zTXt */, 0x69545874u /* iTXt */,
+                                                      0x74494D45u /* tIME */, 0x70485973u /* pHYs */,
+                                                      0x73524742u /* sRGB */};
+  if (!extract::IsPng(png) || png.size() < kSignature + 8 + 13) return false;
+  // IHDR: 8 bits, RGBA, not interlaced.
+  if (LoadBE32(png, 12) != kHarmless[0] || png[24] != 8 || png[25] != 6 || png[28] != 0) return false;
+  std::size_t at = kSignature;
+  while (png.size() - at >= 12) {
+    const std::uint64_t length = LoadBE32(png, at);
+    const std::uint32_t type = LoadBE32(png, at + 4);
+    if (std::find(kHarmless.begin(), kHarmless.end(), type) == kHarmless.end() || length > png.size() - at - 12)
+      return false;
+    at += 12 + std::size_t(length);
+    if (type == 0x49454E44u) return at == png.size();
+  }
+  return false;
+}
 
 IconPicture::IconPicture(int side, std::shared_ptr<const std::vector<std::uint8_t>> bytes)
     : side_(side), bytes_(std::move(bytes)) {}
@@ -140,9 +177,12 @@ MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& opti
     }
     std::optional<extract::RgbaImage> picture = source->At(side);
     if (!picture) throw EInvalidGraphic(text::kBitmapInvalid);
-    ClearTransparent(*picture);
-    made.entries.push_back(
-        EncodeIconEntry(*picture, side == 256 || options.png_all ? EntryForm::kPng : EntryForm::kDib32));
+    const bool cleared = ClearTransparent(*picture);
+    const EntryForm form = side == 256 || options.png_all ? EntryForm::kPng : EntryForm::kDib32;
+    if (form == EntryForm::kPng && source->Side() == side && !source->StoredPng().empty() && !cleared)
+      made.entries.push_back({side, form, source->StoredPng()});
+    else
+      made.entries.push_back(EncodeIconEntry(*picture, form));
     if (options.classic && std::find(std::begin(kClassicIconSizes), std::end(kClassicIconSizes), side) !=
                                std::end(kClassicIconSizes)) {
       made.entries.push_back(EncodeIconEntry(*picture, EntryForm::kDib8));

@@ -18,8 +18,8 @@ namespace imaging {
 // One square input picture.
 class IconPicture {
  public:
-  // Pixels held at their own size.
-  explicit IconPicture(extract::RgbaImage pixels);
+  // Pixels held at their own size; `png`, when given, is a PNG file of them fit to be an entry as it is.
+  explicit IconPicture(extract::RgbaImage pixels, std::vector<std::uint8_t> png = {});
   // A picture too large to hold whole (PNG or .bmp bytes): decoded again, scaled, for each size.
   IconPicture(int side, std::shared_ptr<const std::vector<std::uint8_t>> bytes);
 
@@ -27,12 +27,19 @@ class IconPicture {
   // The picture at `side` (1 to 256): its own pixels, area averaged down or replicated up; nothing
   // when its bytes do not decode.
   std::optional<extract::RgbaImage> At(int side) const;
+  // The PNG file of its own pixels to store as an entry unchanged; empty when there is none.
+  const std::vector<std::uint8_t>& StoredPng() const { return png_; }
 
  private:
   int side_ = 0;
   std::optional<extract::RgbaImage> pixels_;
   std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  std::vector<std::uint8_t> png_;
 };
+
+// Whether a PNG file can be an icon's entry as it is: 8-bit RGBA, not interlaced, its chunks none
+// but those that leave its pixels as they decode (no gamma, colour profile or animation).
+bool PngFitAsEntry(std::span<const std::uint8_t> png);
 
 // The pictures of a file, told by its content: a PNG or .bmp file gives one, an .ico file (or a
 // program's first icon) the deepest image of each of its sizes. `error` says why there are none.
@@ -61,7 +68,8 @@ struct MadeIcon {
 };
 
 // Each wanted size (in increasing order, each once) from the pictures, the first of equal sides
-// first. Pixels of no alpha are black in every entry. Fails with EInvalidGraphic when a picture
+// first. Pixels of no alpha are black in every entry. A PNG entry of an input drawn at its size
+// is the input's own file where that holds the same pixels. Fails with EInvalidGraphic when a picture
 // does not decode at a size.
 MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& options);
 

@@ -53,6 +53,9 @@ def draw_inputs():
     # 48 px of noise, every alpha: kept as drawn.
     noise = Image.frombytes("RGBA", (48, 48), bytes(rng.randrange(256) for _ in range(48 * 48 * 4)))
     inputs["noise48.png"] = noise
+    # 256 px whose clear pixels are black: stored as it is.
+    inputs["drawn256.png"] = Image.frombytes(
+        "RGBA", (256, 256), clear_invisible(bytes(rng.randrange(256) for _ in range(256 * 256 * 4))))
     # 2 x 2 with alpha, grown by --upscale.
     inputs["tiny.png"] = Image.frombytes("RGBA", (2, 2), bytes([255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 127, 9, 9, 9, 0]))
     # Other PNG colour types: palette with transparency, grey with alpha, plain RGB.
@@ -220,6 +223,8 @@ def main():
         ("png-all", [paths["big.png"]], ["--png-all"], every, {}),
         ("as drawn", [paths["noise48.png"], paths["big.png"]], ["--sizes", "16,48,256"], [(16, 32), (48, 32), (256, 32)],
          {48: rgba["noise48.png"]}),
+        ("stored as drawn", [paths["drawn256.png"]], ["--sizes", "48,256"], [(48, 32), (256, 32)],
+         {256: rgba["drawn256.png"]}),
         ("upscale", [paths["tiny.png"]], ["--upscale", "--sizes", "2,16,32"], [(2, 32), (16, 32), (32, 32)],
          {2: rgba["tiny.png"], 16: tiny16}),
         ("palette", [paths["palette64.png"]], ["--sizes", "16,32,64", "--classic"],

@@ -323,3 +323,63 @@ TEST(IconMakerTest, PngAllWritesEveryTrueColourEntryAsPng) {
 }
 
 }  // namespace
+
+namespace {
+
+// `png` with a chunk of `type` and `data` put before its first IDAT (the check value left 0).
+Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data) {
+  Bytes chunk = {0, 0, 0, std::uint8_t(data.size())};
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  chunk.insert(chunk.end(), 4, 0);
+  Bytes out = png;
+  out.insert(out.begin() + 8 + 25, chunk.begin(), chunk.end());  // after the signature and IHDR
+  return out;
+}
+
+TEST(IconMakerTest, PngDrawnAtItsSizeIsStoredAsItIsOnlyWhereItHoldsThePixelsAsMade) {
+  const auto pixel = [](int x, int y) -> Rgba { return {std::uint8_t(x), std::uint8_t(y), 7, std::uint8_t(1 + (x + y) % 255)}; };
+  const Bytes rgba_png = imaging::EncodePng(256, 256, Picture(256, pixel).rgba);
+  struct Case {
+    const char* what;
+    Bytes png;
+    bool fit;
+  };
+  Bytes interlaced = rgba_png;
+  interlaced[28] = 1;
+  Bytes palette = rgba_png;
+  palette[25] = 3;
+  Bytes trailing = rgba_png;
+  trailing.push_back(0);
+  const Case cases[] = {
+      {"plain RGBA", rgba_png, true},
+      {"with text", WithChunk(rgba_png, "tEXt", {'a', 0, 'b'}), true},
+      {"with gamma", WithChunk(rgba_png, "gAMA", {0, 0, 0xB1, 0x8F}), false},
+      {"with a profile", WithChunk(rgba_png, "iCCP", {'p', 0, 0}), false},
+      {"animated", WithChunk(rgba_png, "acTL", {0, 0, 0, 2, 0, 0, 0, 0}), false},
+      {"interlaced", interlaced, false},
+      {"palette", palette, false},
+      {"bytes after its end", trailing, false},
+      {"cut short", Bytes(rgba_png.begin(), rgba_png.end() - 6), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(imaging::PngFitAsEntry(c.png), c.fit) << c.what;
+
+  // Stored as it is at its own size (with --png-all too), encoded again where scaled.
+  const std::vector<imaging::IconPicture> pictures{FromPng(Picture(256, pixel))};
+  const imaging::MadeIcon icon = Make(pictures, {128, 256}, false, false, true);
+  ASSERT_EQ(icon.entries.size(), 2u);
+  EXPECT_EQ(icon.entries[1].bytes, rgba_png);
+  EXPECT_NE(icon.entries[0].bytes.size(), 0u);
+  // A PNG whose clear pixels have colours is encoded again, with them black.
+  const auto coloured = [](int x, int) -> Rgba { return {200, 100, 50, std::uint8_t(x % 2 ? 255 : 0)}; };
+  const std::vector<imaging::IconPicture> clear{FromPng(Picture(256, coloured))};
+  const imaging::MadeIcon again = Make(clear, {256});
+  ASSERT_EQ(again.entries.size(), 1u);
+  EXPECT_NE(again.entries[0].bytes, imaging::EncodePng(256, 256, Picture(256, coloured).rgba));
+  const auto back = ReadIco(imaging::EncodeIcoFile(again.entries));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(PixelOf(back[0].pixels, 0, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(PixelOf(back[0].pixels, 1, 0), (Rgba{200, 100, 50, 255}));
+}
+
+}  // namespace
