@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "imaging/exception.h"
 #include "platform/extract/picture.h"
@@ -78,15 +81,16 @@ IconPictures StoredPictures(const extract::StoredIcon& icon) {
   return out;
 }
 
-// Invisible pixels all alike, whatever colour the picture gave them; whether any was not.
-bool ClearTransparent(extract::RgbaImage& picture) {
-  bool changed = false;
+bool AnyColourUnderClear(const extract::RgbaImage& picture) {
   for (std::size_t at = 0; at < picture.rgba.size(); at += 4)
-    if (picture.rgba[at + 3] == 0 && (picture.rgba[at] | picture.rgba[at + 1] | picture.rgba[at + 2])) {
-      std::memset(picture.rgba.data() + at, 0, 3);
-      changed = true;
-    }
-  return changed;
+    if (picture.rgba[at + 3] == 0 && (picture.rgba[at] | picture.rgba[at + 1] | picture.rgba[at + 2])) return true;
+  return false;
+}
+
+// Invisible pixels all alike, whatever colour the picture gave them.
+void ClearTransparent(extract::RgbaImage& picture) {
+  for (std::size_t at = 0; at < picture.rgba.size(); at += 4)
+    if (picture.rgba[at + 3] == 0) std::memset(picture.rgba.data() + at, 0, 3);
 }
 
 // The picture a size is made from: the first of its own side, else the smallest larger one, else
@@ -167,29 +171,65 @@ MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& opti
   std::vector<int> sizes = options.sizes;
   std::sort(sizes.begin(), sizes.end());
   sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-  MadeIcon made;
+  struct Size {
+    int side;
+    const IconPicture* source;
+    const extract::RgbaImage* own;  // the source's pixels where they serve as they are
+    std::optional<extract::RgbaImage> made;  // otherwise
+  };
+  std::vector<Size> plan;
+  MadeIcon out;
   for (const int side : sizes) {
     if (side < 1 || side > 256) throw EInvalidGraphic(text::kIconInvalid);
     const IconPicture* source = SourceFor(pictures, side, options.upscale);
     if (!source) {
-      made.left_out.push_back(side);
+      out.left_out.push_back(side);
       continue;
     }
-    std::optional<extract::RgbaImage> picture = source->At(side);
-    if (!picture) throw EInvalidGraphic(text::kBitmapInvalid);
-    const bool cleared = ClearTransparent(*picture);
-    const EntryForm form = side == 256 || options.png_all ? EntryForm::kPng : EntryForm::kDib32;
-    if (form == EntryForm::kPng && source->Side() == side && !source->StoredPng().empty() && !cleared)
-      made.entries.push_back({side, form, source->StoredPng()});
+    const extract::RgbaImage* own = source->Side() == side ? source->Pixels() : nullptr;
+    if (own && AnyColourUnderClear(*own)) own = nullptr;
+    plan.push_back({side, source, own, std::nullopt});
+  }
+  // Each size scaled from a large picture is a few milliseconds: they are made side by side.
+  std::vector<Size*> to_make;
+  for (Size& s : plan)
+    if (!s.own) to_make.push_back(&s);
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < to_make.size();) {
+      Size& s = *to_make[i];
+      s.made = s.source->At(s.side);
+      if (s.made) ClearTransparent(*s.made);
+    }
+  };
+  {
+    const std::size_t helpers =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), to_make.size()) - (to_make.empty() ? 0 : 1);
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < helpers; ++t) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // where no thread starts, this one does all the work
+      }
+    }
+    work();
+  }
+  for (const Size& s : plan) {
+    if (!s.own && !s.made) throw EInvalidGraphic(text::kBitmapInvalid);
+    const extract::RgbaImage& picture = s.own ? *s.own : *s.made;
+    const EntryForm form = s.side == 256 || options.png_all ? EntryForm::kPng : EntryForm::kDib32;
+    if (form == EntryForm::kPng && s.own && !s.source->StoredPng().empty())
+      out.entries.push_back({s.side, form, s.source->StoredPng()});
     else
-      made.entries.push_back(EncodeIconEntry(*picture, form));
-    if (options.classic && std::find(std::begin(kClassicIconSizes), std::end(kClassicIconSizes), side) !=
+      out.entries.push_back(EncodeIconEntry(picture, form));
+    if (options.classic && std::find(std::begin(kClassicIconSizes), std::end(kClassicIconSizes), s.side) !=
                                std::end(kClassicIconSizes)) {
-      made.entries.push_back(EncodeIconEntry(*picture, EntryForm::kDib8));
-      made.entries.push_back(EncodeIconEntry(*picture, EntryForm::kDib4));
+      out.entries.push_back(EncodeIconEntry(picture, EntryForm::kDib8));
+      out.entries.push_back(EncodeIconEntry(picture, EntryForm::kDib4));
     }
   }
-  return made;
+  return out;
 }
 
 }  // namespace imaging

@@ -27,6 +27,8 @@ class IconPicture {
   // The picture at `side` (1 to 256): its own pixels, area averaged down or replicated up; nothing
   // when its bytes do not decode.
   std::optional<extract::RgbaImage> At(int side) const;
+  // Its own pixels where they are held; null for a picture decoded again for each size.
+  const extract::RgbaImage* Pixels() const { return pixels_ ? &*pixels_ : nullptr; }
   // The PNG file of its own pixels to store as an entry unchanged; empty when there is none.
   const std::vector<std::uint8_t>& StoredPng() const { return png_; }
 
