@@ -196,15 +196,15 @@ MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& opti
     if (!s.own) to_make.push_back(&s);
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    for (std::size_t i; (i = next++) < to_make.size();) {
+    for (std::size_t i = next++; i < to_make.size(); i = next++) {
       Size& s = *to_make[i];
       s.made = s.source->At(s.side);
       if (s.made) ClearTransparent(*s.made);
     }
   };
-  {
+  if (!to_make.empty()) {
     const std::size_t helpers =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), to_make.size()) - (to_make.empty() ? 0 : 1);
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), to_make.size()) - 1;
     std::vector<std::jthread> threads;
     for (std::size_t t = 0; t < helpers; ++t) {
       try {
