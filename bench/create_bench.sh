@@ -70,12 +70,17 @@ hyperfine -N --warmup 3 --min-runs 20 --prepare "$fresh" --export-markdown pack.
   -n "icotarvix-cli create" "$cli create ${drawn[*]} drawn/256.png -o out-create/drawn.ico" \
   -n "icotool -c (256 as PNG: -r)" "icotool -c -o out-icotool/drawn.ico ${drawn[*]} -r drawn/256.png" \
   -n "ImageMagick convert" "convert ${drawn[*]} drawn/256.png out-magick/drawn.ico"
+echo "## One favicon of 16, 32 and 48 px"
+hyperfine -N --warmup 20 --min-runs 200 --prepare "$fresh" --export-markdown favicon.md \
+  -n "icotarvix-cli create" "$cli create fav/0-16.png fav/0-32.png fav/0-48.png --sizes 16,32,48 -o out-create/0.ico" \
+  -n "icotool -c" "icotool -c -o out-icotool/0.ico fav/0-16.png fav/0-32.png fav/0-48.png" \
+  -n "ImageMagick convert" "convert fav/0-16.png fav/0-32.png fav/0-48.png out-magick/0.ico"
 echo "## $favicons favicons of 16, 32 and 48 px, one process each"
 hyperfine --warmup 1 --runs 5 --prepare "$fresh" --export-markdown favicons.md \
   -n "icotarvix-cli create" "bash fav-create.sh" \
   -n "icotool -c" "bash fav-icotool.sh" \
   -n "ImageMagick convert" "bash fav-magick.sh"
-cat scale.md pack.md favicons.md
+cat scale.md pack.md favicon.md favicons.md
 
 # The outputs of one more run of each, their sizes.
 $fresh
@@ -93,3 +98,8 @@ echo "| 1024 px PNG to seven sizes | $(size out-create/app.ico) | - | $(size out
 echo "| seven drawn sizes | $(size out-create/drawn.ico) | $(size out-icotool/drawn.ico) | $(size out-magick/drawn.ico) |"
 total() { du -cb "$1"/[0-9]*.ico | tail -1 | cut -f1; }
 echo "| $favicons favicons, in all | $(total out-create) | $(total out-icotool) | $(total out-magick) |"
+"$cli" create app1024.png --png-all -o png-all.ico >/dev/null
+"$cli" create fav/0-16.png fav/0-32.png fav/0-48.png --sizes 16,32,48 --png-all -o fav-png-all.ico >/dev/null
+echo
+echo "create --png-all: 1024 px PNG to seven sizes $(size png-all.ico) bytes, one favicon $(size fav-png-all.ico) bytes" \
+  "(against $(size out-create/0.ico))"

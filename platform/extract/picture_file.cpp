@@ -1,6 +1,7 @@
 // Whole pictures for making icons of several sizes: PNG and .bmp files and stored icon images,
 // through the same decoders and scaler as the extractor's icons.
 #include <cstdlib>
+#include <utility>
 
 #include "platform/byte_order.h"
 #include "platform/extract/extract.h"
@@ -53,22 +54,18 @@ std::optional<RgbaImage> DecodePicture(std::span<const std::uint8_t> bytes, int 
   if ((width == 0) != (height == 0)) return std::nullopt;
   if (width != 0 && (width < 0 || height < 0 || width > kMaxScaledSide || height > kMaxScaledSide)) return std::nullopt;
   detail::MemoryReader reader(bytes);
-  const std::optional<detail::Image> decoded = IsBitmapFile(bytes) ? detail::DecodeBitmapFile(reader, width, height)
-                                                                   : detail::DecodeIconImage(reader, width, height);
-  if (!decoded) return std::nullopt;
-  RgbaImage out;
-  out.width = decoded->width;
-  out.height = decoded->height;
-  out.rgba.resize(decoded->bgra.size());
+  std::optional<detail::Image> decoded = IsBitmapFile(bytes) ? detail::DecodeBitmapFile(reader, width, height)
+                                                             : detail::DecodeIconImage(reader, width, height);
+  if (!decoded || decoded->bgra.size() != 4 * decoded->mask.size()) return std::nullopt;
+  // In place: a picture of 256 pixels a side is a quarter of a megabyte, and new pages cost more
+  // than the swap.
+  std::vector<std::uint8_t>& pixels = decoded->bgra;
   for (std::size_t p = 0; p < decoded->mask.size(); ++p) {
-    const std::uint8_t* in = decoded->bgra.data() + 4 * p;
-    std::uint8_t* to = out.rgba.data() + 4 * p;
-    to[0] = in[2];
-    to[1] = in[1];
-    to[2] = in[0];
-    to[3] = decoded->alpha ? in[3] : decoded->mask[p] ? 0 : 255;
+    std::uint8_t* px = pixels.data() + 4 * p;
+    std::swap(px[0], px[2]);
+    if (!decoded->alpha) px[3] = decoded->mask[p] ? 0 : 255;
   }
-  return out;
+  return RgbaImage{decoded->width, decoded->height, std::move(pixels)};
 }
 
 }  // namespace extract
