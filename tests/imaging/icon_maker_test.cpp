@@ -319,7 +319,8 @@ TEST(IconMakerTest, PngAllWritesEveryTrueColourEntryAsPng) {
   const auto back = ReadIco(imaging::EncodeIcoFile(icon.entries));
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[1].pixels.rgba, (Bytes{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 127, 0, 0, 0, 0}));
-  EXPECT_THROW(imaging::EncodeIconEntry(Picture(257, kTwoByTwo), imaging::EntryForm::kDib32), imaging::EInvalidGraphic);
+  EXPECT_THROW(imaging::EncodeIconEntry(Picture(257, [](int, int) { return Rgba{1, 2, 3, 4}; }), imaging::EntryForm::kDib32),
+               imaging::EInvalidGraphic);
 }
 
 }  // namespace
