@@ -73,6 +73,7 @@ int RunCreate(Context& context, std::span<const std::string> words) {
 
   // Every input is read before anything is written: an icon missing an input is not the one asked for.
   std::vector<imaging::IconPicture> pictures;
+  std::vector<const std::string*> origins;  // the input of each picture
   bool failed = false;
   for (const std::string& path : arguments.operands) {
     imaging::IconPictures read = imaging::ReadIconPictures(path);
@@ -81,13 +82,20 @@ int RunCreate(Context& context, std::span<const std::string> words) {
       failed = true;
       continue;
     }
-    for (imaging::IconPicture& p : read.pictures) pictures.push_back(std::move(p));
+    for (imaging::IconPicture& p : read.pictures) {
+      pictures.push_back(std::move(p));
+      origins.push_back(&path);
+    }
   }
   if (failed) return kSomeFailed;
 
   std::optional<std::string> failure;
   try {
     const imaging::MadeIcon icon = imaging::MakeIcon(pictures, make);
+    if (icon.damaged) {
+      ReportFailure(context, *origins[*icon.damaged], "is a damaged picture");
+      return kSomeFailed;
+    }
     for (const int side : icon.left_out)
       context.err << "icotarvix-cli create: " << side << " px left out: "
                   << (make.upscale ? "no input is a whole fraction of it" : "larger than every input (--upscale)")

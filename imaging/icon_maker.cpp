@@ -215,8 +215,13 @@ MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& opti
     }
     work();
   }
+  for (const Size& s : plan)
+    if (!s.own && !s.made) {
+      out.damaged = std::size_t(s.source - pictures.data());
+      out.entries.clear();
+      return out;
+    }
   for (const Size& s : plan) {
-    if (!s.own && !s.made) throw EInvalidGraphic(text::kBitmapInvalid);
     const extract::RgbaImage& picture = s.own ? *s.own : *s.made;
     const EntryForm form = s.side == 256 || options.png_all ? EntryForm::kPng : EntryForm::kDib32;
     if (form == EntryForm::kPng && s.own && !s.source->StoredPng().empty())

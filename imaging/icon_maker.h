@@ -67,12 +67,15 @@ struct IconOptions {
 struct MadeIcon {
   std::vector<IconEntry> entries;  // by size, smallest first; at each size the deepest first
   std::vector<int> left_out;  // wanted sizes that no input can make
+  // The index of a picture that did not decode at a size (one held as bytes, found damaged only
+  // when its rows are read); there are no entries then.
+  std::optional<std::size_t> damaged;
 };
 
 // Each wanted size (in increasing order, each once) from the pictures, the first of equal sides
 // first. Pixels of no alpha are black in every entry. A PNG entry of an input drawn at its size
-// is the input's own file where that holds the same pixels. Fails with EInvalidGraphic when a picture
-// does not decode at a size.
+// is the input's own file where that holds the same pixels. Fails with EInvalidGraphic for a
+// size outside 1 to 256.
 MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& options);
 
 }  // namespace imaging

@@ -122,6 +122,14 @@ TEST_F(CreateTest, KeepsExistingOutputsAndWritesNothingWhenAnInputFails) {
   EXPECT_NE(failed.err.find(Path("missing.png") + ": No such file or directory"), std::string::npos) << failed.err;
   EXPECT_EQ(ReadText(out), "old");
 
+  // A large picture whose rows are cut short is found out as they are read, and named.
+  const Bytes large = SolidPng(2048, 9, 9, 9, 255);
+  const std::string cut = Write("cut.png", Bytes(large.begin(), large.begin() + std::ptrdiff_t(large.size() / 2)));
+  const Outcome damaged = Run({"create", png, cut, "-o", out, "--overwrite", "--sizes", "16,32"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.err.find(cut + ": is a damaged picture"), std::string::npos) << damaged.err;
+  EXPECT_EQ(ReadText(out), "old");
+
   EXPECT_EQ(Run({"create", png, "-o", out, "--overwrite", "--sizes", "16"}).status, 0);
   EXPECT_EQ(ReadText(out).size(), 6u + 16u + 1128u);
 }

@@ -384,3 +384,23 @@ TEST(IconMakerTest, PngDrawnAtItsSizeIsStoredAsItIsOnlyWhereItHoldsThePixelsAsMa
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IconMakerTest, LargePictureFoundDamagedWhenItsRowsAreReadIsNamedAndMakesNothing) {
+  extract::RgbaImage noise{2048, 2048, {}};
+  noise.rgba.resize(4 * 2048 * 2048);
+  std::uint32_t state = 1;
+  for (std::uint8_t& b : noise.rgba) b = std::uint8_t((state = state * 1103515245u + 12345u) >> 24);
+  const Bytes png = imaging::EncodePng(2048, 2048, noise.rgba);
+  auto cut = imaging::IconPicturesOf(Bytes(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2)));
+  ASSERT_EQ(cut.pictures.size(), 1u);  // its header is sound
+  std::vector<imaging::IconPicture> pictures{FromPng(Picture(16, [](int, int) { return Rgba{1, 1, 1, 255}; }))};
+  pictures.push_back(std::move(cut.pictures[0]));
+  const imaging::MadeIcon icon = Make(pictures, {16, 32});
+  EXPECT_EQ(icon.damaged, std::optional<std::size_t>(1));
+  EXPECT_TRUE(icon.entries.empty());
+  EXPECT_FALSE(Make(pictures, {16}).damaged);
+}
+
+}  // namespace
