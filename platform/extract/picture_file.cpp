@@ -13,12 +13,6 @@ namespace {
 
 bool IsBitmapFile(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
 
-std::uint32_t LoadBE32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  platform::RequireBytes(bytes, at, 4);
-  return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
-         bytes[at + 3];
-}
-
 // The sides of a DIB header at `at`: 12-byte core headers hold 16-bit sides, the others 32-bit
 // ones, the height negative for rows top-down.
 std::optional<std::pair<int, int>> DibSize(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -37,8 +31,9 @@ std::optional<std::pair<int, int>> DibSize(std::span<const std::uint8_t> bytes, 
 std::optional<std::pair<int, int>> PictureSize(std::span<const std::uint8_t> bytes) {
   if (IsPng(bytes)) {
     // The first chunk is the header: its length (13), its type, then width and height.
-    if (bytes.size() < 24 || LoadBE32(bytes, 8) != 13 || LoadBE32(bytes, 12) != 0x49484452u) return std::nullopt;
-    const std::uint32_t width = LoadBE32(bytes, 16), height = LoadBE32(bytes, 20);
+    if (bytes.size() < 24 || platform::LoadBE32(bytes, 8) != 13 || platform::LoadBE32(bytes, 12) != 0x49484452u)
+      return std::nullopt;
+    const std::uint32_t width = platform::LoadBE32(bytes, 16), height = platform::LoadBE32(bytes, 20);
     if (width == 0 || height == 0 || width > std::uint32_t(kMaxPictureSide) || height > std::uint32_t(kMaxPictureSide))
       return std::nullopt;
     return std::pair{int(width), int(height)};
