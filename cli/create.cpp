@@ -64,7 +64,8 @@ int RunCreate(Context& context, std::span<const std::string> words) {
   imaging::IconOptions make;
   if (const std::string* sizes = arguments.Value("--sizes")) {
     auto list = ParseSizes(*sizes);
-    if (!list) return UsageError(context, "create", "--sizes takes numbers from 1 to 256 separated by commas");
+    if (!list)
+      return UsageError(context, "create", "--sizes takes numbers from 1 to 256 separated by commas");
     make.sizes = std::move(*list);
   }
   make.upscale = arguments.Has("--upscale");
@@ -98,7 +99,8 @@ int RunCreate(Context& context, std::span<const std::string> words) {
     }
     for (const int side : icon.left_out)
       context.err << "icotarvix-cli create: " << side << " px left out: "
-                  << (make.upscale ? "no input is a whole fraction of it" : "larger than every input (--upscale)")
+                  << (make.upscale ? "no input is a whole fraction of it"
+                                   : "larger than every input (--upscale)")
                   << '\n';
     if (icon.entries.empty()) {
       ReportFailure(context, *output, "no wanted size can be made from the inputs");

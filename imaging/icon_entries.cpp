@@ -48,7 +48,8 @@ void AppendInfoHeader(std::vector<std::uint8_t>& out, int side, int bits, std::u
   platform::AppendLE16(out, std::uint16_t(bits));
   platform::AppendLE32(out, 0);  // uncompressed
   platform::AppendLE32(out, image_size);
-  for (int i = 0; i < 4; ++i) platform::AppendLE32(out, 0);  // resolution, colours used and important: all of the table
+  for (int i = 0; i < 4; ++i)
+    platform::AppendLE32(out, 0);  // resolution, colours used and important: all of the table
 }
 
 std::vector<std::uint8_t> EncodeDib(const extract::RgbaImage& picture, EntryForm form) {
@@ -56,7 +57,8 @@ std::vector<std::uint8_t> EncodeDib(const extract::RgbaImage& picture, EntryForm
   const int bits = BitsOf(form);
   const std::vector<gdi::RGBQUAD> table = TableOf(form);
   const std::size_t color_stride = Stride(side, bits), mask_stride = Stride(side, 1);
-  const std::size_t color_size = color_stride * std::size_t(side), mask_size = mask_stride * std::size_t(side);
+  const std::size_t color_size = color_stride * std::size_t(side),
+                    mask_size = mask_stride * std::size_t(side);
   std::vector<std::uint8_t> out;
   out.reserve(kInfoHeaderSize + 4 * table.size() + color_size + mask_size);
   AppendInfoHeader(out, side, bits, std::uint32_t(color_size + mask_size));
@@ -87,7 +89,8 @@ std::vector<std::uint8_t> EncodeDib(const extract::RgbaImage& picture, EntryForm
         continue;
       }
       if (masked) continue;  // index 0, black in both tables
-      const std::uint32_t index = matcher->Match(std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2]);
+      const std::uint32_t index =
+          matcher->Match(std::uint32_t(in[0]) << 16 | std::uint32_t(in[1]) << 8 | in[2]);
       if (bits == 8)
         color_row[x] = std::uint8_t(index);
       else

@@ -13,7 +13,8 @@ namespace {
 
 bool AnyColourUnderClear(const extract::RgbaImage& picture) {
   for (std::size_t at = 0; at < picture.rgba.size(); at += 4)
-    if (picture.rgba[at + 3] == 0 && (picture.rgba[at] | picture.rgba[at + 1] | picture.rgba[at + 2])) return true;
+    if (picture.rgba[at + 3] == 0 && (picture.rgba[at] | picture.rgba[at + 1] | picture.rgba[at + 2]))
+      return true;
   return false;
 }
 
@@ -46,7 +47,7 @@ MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& opti
   struct Size {
     int side;
     const IconPicture* source;
-    const extract::RgbaImage* own;  // the source's pixels where they serve as they are
+    const extract::RgbaImage* own;           // the source's pixels where they serve as they are
     std::optional<extract::RgbaImage> made;  // otherwise
   };
   std::vector<Size> plan;

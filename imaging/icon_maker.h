@@ -27,7 +27,7 @@ struct IconOptions {
 
 struct MadeIcon {
   std::vector<IconEntry> entries;  // by size, smallest first; at each size the deepest first
-  std::vector<int> left_out;  // wanted sizes that no input can make
+  std::vector<int> left_out;       // wanted sizes that no input can make
   // The index of a picture that did not decode at a size (one held as bytes, found damaged only
   // when its rows are read); there are no entries then.
   std::optional<std::size_t> damaged;

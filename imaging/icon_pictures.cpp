@@ -17,7 +17,9 @@ namespace {
 constexpr int kHeldSide = 1024;
 
 bool IsPngFile(std::span<const std::uint8_t> bytes) { return extract::IsPng(bytes); }
-bool IsBitmapFile(std::span<const std::uint8_t> bytes) { return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+bool IsBitmapFile(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
 
 std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -33,7 +35,8 @@ IconPictures OnePicture(std::span<const std::uint8_t> bytes) {
     return out;
   }
   if (size->first > kHeldSide) {
-    out.pictures.emplace_back(size->first, std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+    out.pictures.emplace_back(size->first,
+                              std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
     return out;
   }
   auto pixels = extract::DecodePicture(bytes, 0, 0);
@@ -61,7 +64,8 @@ IconPictures StoredPictures(const extract::StoredIcon& icon) {
       non_square = true;
       continue;
     }
-    const auto same = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.pixels.width == pixels->width; });
+    const auto same = std::find_if(kept.begin(), kept.end(),
+                                   [&](const Kept& k) { return k.pixels.width == pixels->width; });
     if (same == kept.end())
       kept.push_back({image.depth, std::move(*pixels)});
     else if (image.depth > same->depth)
@@ -78,19 +82,20 @@ IconPictures StoredPictures(const extract::StoredIcon& icon) {
 bool PngFitAsEntry(std::span<const std::uint8_t> png) {
   // The signature, then chunks: length, type, data, check value.
   constexpr std::size_t kSignature = 8;
-  constexpr std::array<std::uint32_t, 9> kHarmless = {0x49484452u /* IHDR */, 0x49444154u /* IDAT */,
-                                                      0x49454E44u /* IEND */, 0x74455874u /* tEXt */,
-                                                      0x7A545874u /* zTXt */, 0x69545874u /* iTXt */,
-                                                      0x74494D45u /* tIME */, 0x70485973u /* pHYs */,
-                                                      0x73524742u /* sRGB */};
+  constexpr std::array<std::uint32_t, 9> kHarmless = {
+      0x49484452u /* IHDR */, 0x49444154u /* IDAT */, 0x49454E44u /* IEND */,
+      0x74455874u /* tEXt */, 0x7A545874u /* zTXt */, 0x69545874u /* iTXt */,
+      0x74494D45u /* tIME */, 0x70485973u /* pHYs */, 0x73524742u /* sRGB */};
   if (!extract::IsPng(png) || png.size() < kSignature + 8 + 13) return false;
   // IHDR: 8 bits, RGBA, not interlaced.
-  if (platform::LoadBE32(png, 12) != kHarmless[0] || png[24] != 8 || png[25] != 6 || png[28] != 0) return false;
+  if (platform::LoadBE32(png, 12) != kHarmless[0] || png[24] != 8 || png[25] != 6 || png[28] != 0)
+    return false;
   std::size_t at = kSignature;
   while (png.size() - at >= 12) {
     const std::uint64_t length = platform::LoadBE32(png, at);
     const std::uint32_t type = platform::LoadBE32(png, at + 4);
-    if (std::find(kHarmless.begin(), kHarmless.end(), type) == kHarmless.end() || length > png.size() - at - 12)
+    if (std::find(kHarmless.begin(), kHarmless.end(), type) == kHarmless.end() ||
+        length > png.size() - at - 12)
       return false;
     at += 12 + std::size_t(length);
     if (type == 0x49454E44u) return at == png.size();

@@ -41,10 +41,13 @@ class CreateTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::string Write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return Path(name);
   }
-  Outcome Run(const std::vector<std::string>& args) const { return RunProgram(kCreateProgram, args, dir_.string()); }
+  Outcome Run(const std::vector<std::string>& args) const {
+    return RunProgram(kCreateProgram, args, dir_.string());
+  }
 
   std::filesystem::path dir_;
 };
@@ -119,12 +122,14 @@ TEST_F(CreateTest, KeepsExistingOutputsAndWritesNothingWhenAnInputFails) {
   const Outcome failed = Run({"create", png, bad, Path("missing.png"), "-o", out, "--overwrite"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find(bad + ": is not a PNG, .bmp or .ico file"), std::string::npos) << failed.err;
-  EXPECT_NE(failed.err.find(Path("missing.png") + ": No such file or directory"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find(Path("missing.png") + ": No such file or directory"), std::string::npos)
+      << failed.err;
   EXPECT_EQ(ReadText(out), "old");
 
   // A large picture whose rows are cut short is found out as they are read, and named.
   const Bytes large = SolidPng(2048, 9, 9, 9, 255);
-  const std::string cut = Write("cut.png", Bytes(large.begin(), large.begin() + std::ptrdiff_t(large.size() / 2)));
+  const std::string cut =
+      Write("cut.png", Bytes(large.begin(), large.begin() + std::ptrdiff_t(large.size() / 2)));
   const Outcome damaged = Run({"create", png, cut, "-o", out, "--overwrite", "--sizes", "16,32"});
   EXPECT_EQ(damaged.status, 1);
   EXPECT_NE(damaged.err.find(cut + ": is a damaged picture"), std::string::npos) << damaged.err;

@@ -1,5 +1,7 @@
 // Multi-size icons: the bytes of each entry, the AND mask, which input makes which size, and the
 // file read back through the extractor's own readers.
+#include "imaging/icon_maker.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "imaging/exception.h"
-#include "imaging/icon_maker.h"
 #include "imaging/png_writer.h"
 #include "platform/byte_order.h"
 #include "platform/extract/extract.h"
@@ -39,8 +40,8 @@ imaging::IconPicture FromPng(const extract::RgbaImage& image) {
   return std::move(read.pictures.at(0));
 }
 
-imaging::MadeIcon Make(const std::vector<imaging::IconPicture>& pictures, std::vector<int> sizes, bool upscale = false,
-                       bool classic = false, bool png_all = false) {
+imaging::MadeIcon Make(const std::vector<imaging::IconPicture>& pictures, std::vector<int> sizes,
+                       bool upscale = false, bool classic = false, bool png_all = false) {
   imaging::IconOptions options;
   options.sizes = std::move(sizes);
   options.upscale = upscale;
@@ -97,7 +98,8 @@ std::vector<ReadBack> ReadIco(const Bytes& ico) {
 
 // Two by two: opaque red, half-transparent green, faint blue, nothing.
 const std::function<Rgba(int, int)> kTwoByTwo = [](int x, int y) -> Rgba {
-  constexpr std::array<Rgba, 4> kPixels = {{{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 127}, {9, 9, 9, 0}}};
+  constexpr std::array<Rgba, 4> kPixels = {
+      {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 127}, {9, 9, 9, 0}}};
   return kPixels[std::size_t(y * 2 + x)];
 };
 
@@ -120,7 +122,8 @@ TEST(IconMakerTest, TwoByTwoAlphaPictureGrowsToSixteenByWholeFactorsOnlyWhenAske
 TEST(IconMakerTest, InputOfAWantedSizeIsTakenAsDrawnAndSmallerSizesAreAveragedFromIt) {
   // Each 3 x 3 block of the 48 px input holds one colour, weighted so that the 16 px mean is exact.
   const auto pixel = [](int x, int y) -> Rgba {
-    return {std::uint8_t(x * 4), std::uint8_t(y * 5), std::uint8_t((x + y) % 7 * 30), std::uint8_t(x % 3 == 2 ? 0 : 255)};
+    return {std::uint8_t(x * 4), std::uint8_t(y * 5), std::uint8_t((x + y) % 7 * 30),
+            std::uint8_t(x % 3 == 2 ? 0 : 255)};
   };
   const std::vector<imaging::IconPicture> pictures{FromPng(Picture(48, pixel))};
   const imaging::MadeIcon icon = Make(pictures, {48, 16});
@@ -134,7 +137,7 @@ TEST(IconMakerTest, InputOfAWantedSizeIsTakenAsDrawnAndSmallerSizesAreAveragedFr
   // Target (1, 0) covers source columns 3..5 and rows 0..2; column 5 has no alpha and no say.
   const Rgba mean = PixelOf(back[0].pixels, 1, 0);
   EXPECT_EQ(mean[0], (12 + 16) / 2);
-  EXPECT_EQ(mean[1], 5);  // rows 0, 5, 10 -> 5
+  EXPECT_EQ(mean[1], 5);    // rows 0, 5, 10 -> 5
   EXPECT_EQ(mean[3], 170);  // two thirds of the columns opaque
 }
 
@@ -164,8 +167,9 @@ TEST(IconMakerTest, MaskIsSetWhereAlphaIsBelowHalfInEveryForm) {
   };
   const imaging::MadeIcon icon = Make(pictures, {8}, false, false, false);
   ASSERT_EQ(icon.entries.size(), 1u);
-  for (const Case c : {Case{imaging::EntryForm::kDib32, 40 + 8 * 8 * 4}, Case{imaging::EntryForm::kDib8, 40 + 1024 + 8 * 8},
-                       Case{imaging::EntryForm::kDib4, 40 + 64 + 4 * 8}}) {
+  for (const Case c :
+       {Case{imaging::EntryForm::kDib32, 40 + 8 * 8 * 4}, Case{imaging::EntryForm::kDib8, 40 + 1024 + 8 * 8},
+        Case{imaging::EntryForm::kDib4, 40 + 64 + 4 * 8}}) {
     const Bytes bytes = imaging::EncodeIconEntry(Picture(8, pixel), c.form).bytes;
     ASSERT_EQ(bytes.size(), c.mask_at + 4 * 8) << int(c.form);
     for (int row = 0; row < 8; ++row) EXPECT_EQ(bytes[c.mask_at + 4 * std::size_t(row)], 0xF0) << int(c.form);
@@ -186,7 +190,7 @@ TEST(IconMakerTest, ClassicEntriesTakeTheNearestStandardColourTiesToTheLowerInde
       {{160, 160, 160, 255}, imaging::EntryForm::kDib4, 7},  // grey and silver alike
       {{192, 1, 0, 255}, imaging::EntryForm::kDib4, 9},      // red is nearer than maroon
       {{255, 255, 255, 255}, imaging::EntryForm::kDib4, 15},
-      {{128, 0, 0, 255}, imaging::EntryForm::kDib8, 1},      // the first of the default colours
+      {{128, 0, 0, 255}, imaging::EntryForm::kDib8, 1},  // the first of the default colours
       {{192, 220, 192, 255}, imaging::EntryForm::kDib8, 8},
       {{250, 250, 250, 100}, imaging::EntryForm::kDib8, 0},  // masked
   };
@@ -212,10 +216,10 @@ TEST(IconMakerTest, LargePngMakesEverySizeAndReadsBackAsMade) {
   std::vector<std::pair<int, imaging::EntryForm>> forms;
   for (const auto& e : icon.entries) forms.emplace_back(e.side, e.form);
   using F = imaging::EntryForm;
-  const std::vector<std::pair<int, F>> expected = {{16, F::kDib32}, {16, F::kDib8},  {16, F::kDib4},  {24, F::kDib32},
-                                                   {32, F::kDib32}, {32, F::kDib8},  {32, F::kDib4},  {48, F::kDib32},
-                                                   {48, F::kDib8},  {48, F::kDib4},  {64, F::kDib32}, {128, F::kDib32},
-                                                   {256, F::kPng}};
+  const std::vector<std::pair<int, F>> expected = {
+      {16, F::kDib32}, {16, F::kDib8},   {16, F::kDib4},  {24, F::kDib32}, {32, F::kDib32},
+      {32, F::kDib8},  {32, F::kDib4},   {48, F::kDib32}, {48, F::kDib8},  {48, F::kDib4},
+      {64, F::kDib32}, {128, F::kDib32}, {256, F::kPng}};
   EXPECT_EQ(forms, expected);
   const Bytes ico = imaging::EncodeIcoFile(icon.entries);
   const auto back = ReadIco(ico);
@@ -228,7 +232,8 @@ TEST(IconMakerTest, LargePngMakesEverySizeAndReadsBackAsMade) {
     const bool classic = expected[i].second == F::kDib8 || expected[i].second == F::kDib4;
     const auto scaled = [&](int x, int y) {
       Rgba p = pixel(x * 1024 / side, y * 1024 / side);
-      if (classic) p = p[3] < 128 ? Rgba{0, 0, 0, 0} : Rgba{255, 0, 0, 255};  // the other colours differ by table
+      if (classic)
+        p = p[3] < 128 ? Rgba{0, 0, 0, 0} : Rgba{255, 0, 0, 255};  // the other colours differ by table
       return p;
     };
     for (const auto& [x, y] : {std::pair{0, 0}, {side - 1, 0}, {side / 2, 0}, {side - 1, side - 1}}) {
@@ -259,9 +264,12 @@ TEST(IconMakerTest, EachSizeComesFromTheSmallestLargerInputAndTheFirstOfASide) {
 
 TEST(IconMakerTest, PicturesOfFilesAreTakenByContent) {
   // An .ico of 16 px at 4 and 32 bits gives its deepest image; a .bmp is opaque; others are refused.
-  const auto pixel = [](int x, int y) -> Rgba { return {std::uint8_t(x * 16), std::uint8_t(y * 16), 0, 255}; };
-  const std::vector<imaging::IconEntry> entries = {imaging::EncodeIconEntry(Picture(16, pixel), imaging::EntryForm::kDib4),
-                                                   imaging::EncodeIconEntry(Picture(16, pixel), imaging::EntryForm::kDib32)};
+  const auto pixel = [](int x, int y) -> Rgba {
+    return {std::uint8_t(x * 16), std::uint8_t(y * 16), 0, 255};
+  };
+  const std::vector<imaging::IconEntry> entries = {
+      imaging::EncodeIconEntry(Picture(16, pixel), imaging::EntryForm::kDib4),
+      imaging::EncodeIconEntry(Picture(16, pixel), imaging::EntryForm::kDib32)};
   const auto ico = imaging::IconPicturesOf(imaging::EncodeIcoFile(entries));
   ASSERT_EQ(ico.pictures.size(), 1u);
   EXPECT_EQ(ico.pictures[0].At(16)->rgba, Picture(16, pixel).rgba);
@@ -274,7 +282,8 @@ TEST(IconMakerTest, PicturesOfFilesAreTakenByContent) {
   bmp.insert(bmp.end(), {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0});
   const auto picture = imaging::IconPicturesOf(bmp);
   ASSERT_EQ(picture.pictures.size(), 1u);
-  EXPECT_EQ(picture.pictures[0].At(2)->rgba, (Bytes{9, 8, 7, 255, 12, 11, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}));
+  EXPECT_EQ(picture.pictures[0].At(2)->rgba,
+            (Bytes{9, 8, 7, 255, 12, 11, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}));
 
   const Bytes png = imaging::EncodePng(2, 2, Bytes(16, 255));
   struct Refused {
@@ -319,7 +328,11 @@ TEST(IconMakerTest, PngAllWritesEveryTrueColourEntryAsPng) {
   const auto back = ReadIco(imaging::EncodeIcoFile(icon.entries));
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[1].pixels.rgba, (Bytes{255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 127, 0, 0, 0, 0}));
-  EXPECT_THROW(imaging::EncodeIconEntry(Picture(257, [](int, int) { return Rgba{1, 2, 3, 4}; }), imaging::EntryForm::kDib32),
+  EXPECT_THROW(imaging::EncodeIconEntry(Picture(257,
+                                                [](int, int) {
+                                                  return Rgba{1, 2, 3, 4};
+                                                }),
+                                        imaging::EntryForm::kDib32),
                imaging::EInvalidGraphic);
 }
 
@@ -339,7 +352,9 @@ Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data) {
 }
 
 TEST(IconMakerTest, PngDrawnAtItsSizeIsStoredAsItIsOnlyWhereItHoldsThePixelsAsMade) {
-  const auto pixel = [](int x, int y) -> Rgba { return {std::uint8_t(x), std::uint8_t(y), 7, std::uint8_t(1 + (x + y) % 255)}; };
+  const auto pixel = [](int x, int y) -> Rgba {
+    return {std::uint8_t(x), std::uint8_t(y), 7, std::uint8_t(1 + (x + y) % 255)};
+  };
   const Bytes rgba_png = imaging::EncodePng(256, 256, Picture(256, pixel).rgba);
   struct Case {
     const char* what;
@@ -395,7 +410,9 @@ TEST(IconMakerTest, LargePictureFoundDamagedWhenItsRowsAreReadIsNamedAndMakesNot
   const Bytes png = imaging::EncodePng(2048, 2048, noise.rgba);
   auto cut = imaging::IconPicturesOf(Bytes(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2)));
   ASSERT_EQ(cut.pictures.size(), 1u);  // its header is sound
-  std::vector<imaging::IconPicture> pictures{FromPng(Picture(16, [](int, int) { return Rgba{1, 1, 1, 255}; }))};
+  std::vector<imaging::IconPicture> pictures{FromPng(Picture(16, [](int, int) {
+    return Rgba{1, 1, 1, 255};
+  }))};
   pictures.push_back(std::move(cut.pictures[0]));
   const imaging::MadeIcon icon = Make(pictures, {16, 32});
   EXPECT_EQ(icon.damaged, std::optional<std::size_t>(1));
