@@ -19,6 +19,7 @@ constexpr const char* kHelp =
     "  ico2bmp FILE... -o DIR             .ico files to 32 x 32, 8-bit .bmp pictures\n"
     "  bmp2ico FILE... -o DIR             .bmp pictures to 16-colour .ico files\n"
     "  thumbnail -s SIZE INPUT OUTPUT.png a thumbnail of a file's first icon\n"
+    "  create INPUT... -o OUT.ico         a multi-size icon from PNG, .bmp and .ico pictures\n"
     "\n"
     "Every command takes --help and --version. Existing files are only replaced with\n"
     "--overwrite. A FILE of - is standard input, an output of - standard output.\n"
@@ -29,12 +30,13 @@ struct Command {
   int (*run)(Context&, std::span<const std::string>);
 };
 
-constexpr std::array<Command, 5> kCommands = {{
+constexpr std::array<Command, 6> kCommands = {{
     {"list", RunList},
     {"extract", RunExtract},
     {"ico2bmp", RunIcoToBmp},
     {"bmp2ico", RunBmpToIco},
     {"thumbnail", RunThumbnail},
+    {"create", RunCreate},
 }};
 
 }  // namespace

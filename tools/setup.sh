@@ -37,6 +37,9 @@ PACKAGES=(
   python3-gi         # drives tumbler over D-Bus and GNOME's factory in the thumbnail test
   gir1.2-gnomedesktop-3.0 # GNOME's thumbnail factory, as Nautilus uses it
   libseccomp-dev     # the thumbnailer confines itself to the system calls decoding and writing need
+  icoutils           # icotool: reads create's icons back in a test, and its peer in the benchmark
+  python3-pil        # Pillow: draws create's test inputs and reads its icons back
+  hyperfine          # whole-process benchmarks (bench/create_bench.sh)
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -12,6 +12,7 @@
 #include <span>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/formats/refusal.h"
@@ -77,6 +78,14 @@ struct RgbaImage {
 std::optional<RgbaImage> DecodeStoredImage(std::span<const std::uint8_t> bytes);
 // Scaled as the extractor scales icons: area averaging down, replication up, colour weighted by alpha.
 RgbaImage ScaleImage(const RgbaImage& image, int width, int height);
+
+// A picture file (PNG or .bmp) or a stored icon image, as icons are made from it: at its own size
+// (width and height 0; up to 1024 pixels a side) or scaled to width x height (1 to 256) while its
+// rows are read, as ScaleImage would scale it, at any size the decoders take. A .bmp picture is
+// opaque. Nothing when it is malformed or above those limits.
+std::optional<RgbaImage> DecodePicture(std::span<const std::uint8_t> bytes, int width, int height);
+// Its width and height as its header states them; nothing for a header too short or unknown.
+std::optional<std::pair<int, int>> PictureSize(std::span<const std::uint8_t> bytes);
 
 // One file opened once for its count and its icons: it stays open, under its shared lock, while
 // the object lives, and every call reads from that one descriptor; a file of one icon (.ico,
