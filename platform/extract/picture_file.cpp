@@ -6,6 +6,9 @@
 #include "platform/byte_order.h"
 #include "platform/extract/extract.h"
 #include "platform/extract/image.h"
+#include "platform/formats/bmp_file_header.h"
+#include "platform/formats/dib_header.h"
+#include "platform/formats/png_header.h"
 
 namespace extract {
 
@@ -15,18 +18,13 @@ bool IsBitmapFile(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-// The sides of a DIB header at `at`: 12-byte core headers hold 16-bit sides, the others 32-bit
-// ones, the height negative for rows top-down.
-std::optional<std::pair<int, int>> DibSize(std::span<const std::uint8_t> bytes, std::size_t at) {
-  if (bytes.size() < at + 12) return std::nullopt;
-  const std::uint32_t header = platform::LoadLE32(bytes, at);
-  if (header == 12)
-    return std::pair{int(platform::LoadLE16(bytes, at + 4)), int(platform::LoadLE16(bytes, at + 6))};
-  if (header < 40 || bytes.size() < at + 16) return std::nullopt;
-  const std::int64_t width = platform::LoadLEI32(bytes, at + 4);
-  const std::int64_t height = std::llabs(std::int64_t(platform::LoadLEI32(bytes, at + 8)));
-  if (width <= 0 || width > kMaxPictureSide || height > 2 * std::int64_t(kMaxPictureSide))
-    return std::nullopt;
+// The sides a DIB header gives, the height as stored without its sign.
+std::optional<std::pair<int, int>> DibSize(std::span<const std::uint8_t> head) {
+  const auto header = formats::LoadDibFields(head);
+  if (!header) return std::nullopt;
+  const std::int64_t width = header->stored_width;
+  const std::int64_t height = std::llabs(std::int64_t(header->stored_height));
+  if (width <= 0 || width > kMaxPictureSide || height > 2 * std::int64_t(kMaxPictureSide)) return std::nullopt;
   return std::pair{int(width), int(height)};
 }
 
@@ -34,19 +32,14 @@ std::optional<std::pair<int, int>> DibSize(std::span<const std::uint8_t> bytes, 
 
 std::optional<std::pair<int, int>> PictureSize(std::span<const std::uint8_t> bytes) {
   if (IsPng(bytes)) {
-    // The first chunk is the header: its length (13), its type, then width and height.
-    if (bytes.size() < 24 || platform::LoadBE32(bytes, 8) != 13 ||
-        platform::LoadBE32(bytes, 12) != 0x49484452u)
+    const auto header = formats::ParsePngHeader(bytes);
+    if (!header || header->width > std::uint32_t(kMaxPictureSide) || header->height > std::uint32_t(kMaxPictureSide))
       return std::nullopt;
-    const std::uint32_t width = platform::LoadBE32(bytes, 16), height = platform::LoadBE32(bytes, 20);
-    if (width == 0 || height == 0 || width > std::uint32_t(kMaxPictureSide) ||
-        height > std::uint32_t(kMaxPictureSide))
-      return std::nullopt;
-    return std::pair{int(width), int(height)};
+    return std::pair{int(header->width), int(header->height)};
   }
-  if (IsBitmapFile(bytes)) return DibSize(bytes, 14);
+  if (IsBitmapFile(bytes)) return bytes.size() < formats::kBmpFileHeaderSize ? std::nullopt : DibSize(bytes.subspan(formats::kBmpFileHeaderSize));
   // An icon image: its height counts the AND mask below the colours.
-  auto size = DibSize(bytes, 0);
+  auto size = DibSize(bytes);
   if (size) size->second /= 2;
   return size;
 }

@@ -9,10 +9,7 @@ namespace {
 
 constexpr std::uint8_t kSignature[kPngSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-std::uint32_t LoadBE32(platform::ByteSpan bytes, std::size_t at) {
-  return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
-         std::uint32_t(bytes[at + 3]);
-}
+using platform::LoadBE32;
 
 }  // namespace
 
