@@ -5,10 +5,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "cli/output.h"
 
 namespace cli {
+namespace {
+// A pipe is held whole, so what it may bring is bounded; files are read where they lie instead.
+constexpr std::size_t kMaxStandardInput = std::size_t{512} << 20;
+}  // namespace
 
 std::unique_ptr<Input> Input::Open(const std::string& path, std::string& reason) {
   std::unique_ptr<Input> input(new Input);
@@ -26,6 +31,10 @@ std::unique_ptr<Input> Input::Open(const std::string& path, std::string& reason)
   std::vector<std::uint8_t>& bytes = input->bytes_;
   for (;;) {
     const std::size_t had = bytes.size();
+    if (had >= kMaxStandardInput) {
+      reason = "larger than " + std::to_string(kMaxStandardInput >> 20) + " MB, more than a pipe is read into memory";
+      return nullptr;
+    }
     bytes.resize(had + (1 << 16));
     const ssize_t got = ::read(STDIN_FILENO, bytes.data() + had, bytes.size() - had);
     if (got < 0 && errno == EINTR) {

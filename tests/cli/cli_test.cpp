@@ -520,6 +520,14 @@ TEST_F(CliTest, DashIsStandardInputAndOutput) {
   EXPECT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(got.out, "-: 1 icon\n  0: 1 image\n    48x48 32-bit DIB 9640 bytes\n");
 
+  // A pipe is read into memory, so only so much of it: a file more than 512 MB long (sparse here).
+  const std::string long_input = Path("long.bin");
+  std::ofstream(long_input).close();
+  std::filesystem::resize_file(long_input, (std::uintmax_t{512} << 20) + 1);
+  got = RunProgram(kProgram, {"list", "-"}, dir_.string(), -1, long_input);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("-: larger than 512 MB"), std::string::npos) << got.err;
+
   // extract -o -: the one icon's bytes; several icons need --index.
   got = RunProgram(kProgram, {"extract", "-", "-o", "-"}, dir_.string(), -1, ico);
   EXPECT_EQ(got.status, 0) << got.err;
