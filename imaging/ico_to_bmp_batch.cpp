@@ -1,9 +1,11 @@
 #include "imaging/ico_to_bmp_batch.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "imaging/bitmap_canvas.h"
 #include "imaging/stream.h"
+#include "platform/fs/cores.h"
 
 namespace imaging {
 namespace {
@@ -16,7 +18,8 @@ std::vector<std::uint8_t> Encoded(TGraphic& graphic) {
 
 }  // namespace
 
-IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::size_t files) : shown_(shown), writer_(files) {
+IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::size_t files, std::size_t jobs)
+    : shown_(shown), writer_(files, std::min<std::size_t>(jobs == 0 ? fs::AvailableCores() : jobs, 2)) {
   // Written in turn, a file gains nothing from being drawn aside.
   auto* bitmap = dynamic_cast<TBitmap*>(shown_.Picture().Graphic());
   if (!bitmap || !writer_.Behind()) return;

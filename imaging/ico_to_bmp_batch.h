@@ -20,8 +20,10 @@ namespace imaging {
 
 class IcoToBmpBatch {
  public:
-  // `shown`: the image holding the template a window shows; `files`: how many the batch converts.
-  IcoToBmpBatch(TImage& shown, std::size_t files);
+  // `shown`: the image holding the template a window shows; `files`: how many the batch converts;
+  // `jobs`: how many may run at once (0: one a core). One file is drawn ahead and one written
+  // behind, so a second job is all it uses.
+  IcoToBmpBatch(TImage& shown, std::size_t files, std::size_t jobs = 0);
 
   // Reads the .ico file at `path` and draws it on a copy of the template. Nothing is shown and
   // nothing raised yet: that waits for the file's turn (Show).

@@ -1,9 +1,9 @@
-// The files of a batch opened and parsed on another thread ahead of the one that uses them, so
+// The files of a batch opened and parsed on other threads ahead of the one that uses them, so
 // that reading and scaling the next pictures overlaps what is done with this one (writing its
-// output). One thread: reading and scaling a picture takes about as long as writing an icon, so a
-// second would mostly wait, and on a machine of two cores it would take the writer's time.
+// output).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +15,8 @@ namespace extract {
 
 class SourcesAhead {
  public:
-  // `paths` in the order they will be taken.
-  explicit SourcesAhead(std::vector<std::string> paths);
+  // `paths` in the order they will be taken, opened by `threads` at once.
+  explicit SourcesAhead(std::vector<std::string> paths, std::size_t threads = 1);
 
   // The Source of `path`: the one made ahead when `path` is the batch's next and still names that
   // file unchanged, else one opened now. Either way it is what opening the path now would give.

@@ -1,83 +1,77 @@
 #include "platform/fs/new_file_writer.h"
 
-#include <chrono>
 #include <system_error>
 
-#include "platform/fs/safe_write.h"
+#include "platform/fs/cores.h"
 
 namespace fs {
 namespace {
 
-// A batch hands over a file every few tens of microseconds. Waking a sleeping thread can cost as
-// much (more on a virtual machine), so a wait spins this long before it sleeps.
-constexpr auto kSpin = std::chrono::microseconds(200);
-
 // Batches smaller than this are written in turn.
 constexpr std::size_t kThreadedBatch = 64;
 
-void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
-// Waits while `state` holds one of the two values, and returns the one it came to.
-std::uint32_t AwaitOther(std::atomic<std::uint32_t>& state, std::uint32_t a, std::uint32_t b) {
-  const auto until = std::chrono::steady_clock::now() + kSpin;
-  for (unsigned turn = 0;; ++turn) {
-    const std::uint32_t now = state.load(std::memory_order_acquire);
-    if (now != a && now != b) return now;
-    if (turn % 64 != 63 || std::chrono::steady_clock::now() < until) {
-      Relax();
-    } else {
-      state.wait(now, std::memory_order_acquire);
-    }
-  }
-}
-
 }  // namespace
 
-NewFileWriter::NewFileWriter(std::size_t files) {
-  if (files < kThreadedBatch) return;
+NewFileWriter::NewFileWriter(std::size_t files, std::size_t jobs) {
+  const std::size_t helpers = HelperThreads(jobs, files, kThreadedBatch);
   try {
-    thread_ = std::thread([this] { Work(); });
+    for (std::size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
+    // Fewer threads, or none: the batch's own thread writes what they do not.
   }
 }
 
 NewFileWriter::~NewFileWriter() {
-  if (!thread_.joinable()) return;
-  AwaitOther(state_, kQueued, kQueued);
-  state_.store(kStop, std::memory_order_release);
-  state_.notify_all();
-  thread_.join();
+  while (!files_.empty()) Finish();
+  {
+    const std::lock_guard guard(lock_);
+    stop_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 void NewFileWriter::Start(std::string path, std::vector<std::uint8_t> data) {
-  if (!thread_.joinable()) {
-    result_ = WriteNewFileSafely(path, data);
-    return;
+  files_.push_back(std::make_unique<Job>(std::move(path), std::move(data)));
+  if (threads_.empty()) return;
+  {
+    const std::lock_guard guard(lock_);
+    waiting_.push_back(files_.back().get());
   }
-  path_ = std::move(path);
-  data_ = std::move(data);
-  state_.store(kQueued, std::memory_order_release);
-  state_.notify_all();
+  work_.notify_one();
 }
 
-int NewFileWriter::Finish() {
-  if (thread_.joinable()) {
-    AwaitOther(state_, kQueued, kQueued);
-    state_.store(kIdle, std::memory_order_relaxed);
+int NewFileWriter::Finish(std::vector<std::uint8_t>* data) {
+  std::unique_ptr<Job> job = std::move(files_.front());
+  files_.pop_front();
+  if (!threads_.empty()) {
+    std::unique_lock lock(lock_);
+    if (!job->claimed) {
+      // Every thread is busy: this one writes it rather than wait. Claims go in order, so an
+      // unclaimed oldest file is the first waiting.
+      waiting_.pop_front();
+    } else {
+      prepared_.wait(lock, [&] { return job->prepared; });
+    }
   }
-  return result_;
+  const int result = job->file.Link();
+  if (data) *data = std::move(job->file.Data());
+  return result;
 }
 
 void NewFileWriter::Work() {
+  std::unique_lock lock(lock_);
   for (;;) {
-    if (AwaitOther(state_, kIdle, kDone) == kStop) return;
-    result_ = WriteNewFileSafely(path_, data_);
-    state_.store(kDone, std::memory_order_release);
-    state_.notify_all();
+    work_.wait(lock, [&] { return stop_ || !waiting_.empty(); });
+    if (stop_) return;
+    Job* job = waiting_.front();
+    waiting_.pop_front();
+    job->claimed = true;
+    lock.unlock();
+    job->file.Prepare();
+    lock.lock();
+    job->prepared = true;
+    prepared_.notify_all();
   }
 }
 
