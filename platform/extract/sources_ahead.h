@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ namespace extract {
 
 class SourcesAhead {
  public:
-  // `paths` in the order they will be taken, opened by `threads` at once.
-  explicit SourcesAhead(std::vector<std::string> paths, std::size_t threads = 1);
+  // `paths` in the order they will be taken, opened by `threads` at once; those in `when_taken`
+  // (a file the batch itself may write before its turn) are opened only when taken.
+  explicit SourcesAhead(std::vector<std::string> paths, std::size_t threads = 1,
+                        std::set<std::string> when_taken = {});
 
   // The Source of `path`: the one made ahead when `path` is the batch's next and still names that
   // file unchanged, else one opened now. Either way it is what opening the path now would give.
