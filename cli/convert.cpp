@@ -2,6 +2,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "cli/arguments.h"
@@ -57,12 +58,12 @@ struct Turn {
 };
 
 // One file's conversion: its failure, or its output begun writing.
-void ConvertInto(const Convert& convert, fs::NewFileWriter& writer, Turn& turn) {
+void ConvertInto(const Convert& convert, fs::NewFileWriter& writer, Turn& turn, bool named_ahead) {
   try {
     imaging::TMemoryStream bytes;
     turn.failure = convert(*turn.path, bytes);
     if (!turn.failure) {
-      writer.Start(turn.target, {bytes.Data().begin(), bytes.Data().end()});
+      writer.Start(turn.target, {bytes.Data().begin(), bytes.Data().end()}, named_ahead);
       turn.writing = true;
     }
   } catch (const imaging::Exception& e) {
@@ -97,12 +98,19 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   const std::span<const std::string> paths = arguments.operands;
   std::vector<std::string> targets;
   std::set<std::string> in_turn;
+  // How many outputs, and inputs, have each name: an output whose name no other file of the run
+  // has is named as soon as it is written, the others in their turn.
+  std::map<std::string, int, std::less<>> names;
   {
     std::set<std::string, std::less<>> output_names;
     for (const std::string& path : paths) {
       if (output_names.contains(fs::FileNamePart(path))) in_turn.insert(path);
       targets.push_back(JoinPath(*folder, fs::ChangeFileExt(fs::FileNamePart(path), extension)));
       output_names.emplace(fs::FileNamePart(targets.back()));
+      ++names[std::string(fs::FileNamePart(targets.back()))];
+    }
+    for (const std::string& path : paths) {
+      if (const auto name = names.find(fs::FileNamePart(path)); name != names.end()) ++name->second;
     }
   }
 
@@ -112,7 +120,8 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   // Outputs are written on other threads while the next files are converted; each is named, and
   // told, in the files' order, so the run gives what converting them one by one gives.
   fs::NewFileWriter writer(arguments.operands.size(), jobs);
-  const std::size_t depth = 2 * writer.Threads();
+  // Deep enough that each thread is woken for a few files at once.
+  const std::size_t depth = 8 * writer.Threads();
   std::deque<Turn> turns;
   const auto settle = [&] {
     Turn turn = std::move(turns.front());
@@ -154,8 +163,9 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
     if (in_turn.contains(paths[i])) {
       while (!turns.empty()) settle();
     }
+    const bool alone = names.find(fs::FileNamePart(targets[i]))->second == 1;
     Turn& turn = turns.emplace_back(Turn{&paths[i], std::move(targets[i]), std::nullopt, false, !turns.empty()});
-    ConvertInto(convert, writer, turn);
+    ConvertInto(convert, writer, turn, alone);
     while (turns.size() > depth) settle();
   }
   while (!turns.empty()) settle();

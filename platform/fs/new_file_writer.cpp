@@ -10,6 +10,10 @@ namespace {
 // Batches smaller than this are written in turn.
 constexpr std::size_t kThreadedBatch = 64;
 
+// Waking a sleeping thread costs about as much as writing a file here, so a thread is woken for
+// this many files at once; the oldest, when no thread has taken it, is written by the batch's own.
+constexpr std::size_t kWakeFor = 4;
+
 }  // namespace
 
 NewFileWriter::NewFileWriter(std::size_t files, std::size_t jobs) {
@@ -31,32 +35,48 @@ NewFileWriter::~NewFileWriter() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void NewFileWriter::Start(std::string path, std::vector<std::uint8_t> data) {
-  files_.push_back(std::make_unique<Job>(std::move(path), std::move(data)));
+void NewFileWriter::Start(std::string path, std::vector<std::uint8_t> data, bool named_ahead) {
+  files_.push_back(std::make_unique<Job>(std::move(path), std::move(data), named_ahead && !threads_.empty()));
   if (threads_.empty()) return;
+  bool wake = false;
   {
     const std::lock_guard guard(lock_);
     waiting_.push_back(files_.back().get());
+    wake = waiting_.size() >= kWakeFor;
   }
-  work_.notify_one();
+  if (wake) work_.notify_one();
 }
 
 int NewFileWriter::Finish(std::vector<std::uint8_t>* data) {
   std::unique_ptr<Job> job = std::move(files_.front());
   files_.pop_front();
-  if (!threads_.empty()) {
+  if (threads_.empty()) {
+    job->file.Prepare();
+  } else {
     std::unique_lock lock(lock_);
-    if (!job->claimed) {
-      // Every thread is busy: this one writes it rather than wait. Claims go in order, so an
-      // unclaimed oldest file is the first waiting.
+    // While its file is under way on a thread, this one writes the next waiting rather than sleep.
+    while (!job->prepared) {
+      if (waiting_.empty()) {
+        prepared_.wait(lock);
+        continue;
+      }
+      // Claims go in order: an unclaimed oldest file is the first waiting.
+      Job* next = waiting_.front();
       waiting_.pop_front();
-    } else {
-      prepared_.wait(lock, [&] { return job->prepared; });
+      lock.unlock();
+      Write(*next);
+      lock.lock();
+      next->prepared = true;
     }
   }
-  const int result = job->file.Link();
+  const int result = job->named_ahead ? job->result : job->file.Link();
   if (data) *data = std::move(job->file.Data());
   return result;
+}
+
+void NewFileWriter::Write(Job& job) {
+  job.file.Prepare();
+  if (job.named_ahead) job.result = job.file.Link();
 }
 
 void NewFileWriter::Work() {
@@ -66,9 +86,8 @@ void NewFileWriter::Work() {
     if (stop_) return;
     Job* job = waiting_.front();
     waiting_.pop_front();
-    job->claimed = true;
     lock.unlock();
-    job->file.Prepare();
+    Write(*job);
     lock.lock();
     job->prepared = true;
     prepared_.notify_all();

@@ -29,8 +29,10 @@ class NewFileWriter {
   NewFileWriter(const NewFileWriter&) = delete;
   NewFileWriter& operator=(const NewFileWriter&) = delete;
 
-  // Begins writing `data` as the new file `path`.
-  void Start(std::string path, std::vector<std::uint8_t> data);
+  // Begins writing `data` as the new file `path`. With `named_ahead` (for a name that nothing
+  // else in the batch reads or writes) the thread gives it its name too, without waiting for its
+  // turn; the result is still taken in turn.
+  void Start(std::string path, std::vector<std::uint8_t> data, bool named_ahead = false);
   // Gives the oldest write begun and not finished its name and returns what WriteNewFileSafely
   // would give: 0, EEXIST (nothing changed) or an errno value. `data`, when given, takes its bytes.
   int Finish(std::vector<std::uint8_t>* data = nullptr);
@@ -42,12 +44,15 @@ class NewFileWriter {
 
  private:
   struct Job {
-    Job(std::string path, std::vector<std::uint8_t> data) : file(std::move(path), std::move(data)) {}
+    Job(std::string path, std::vector<std::uint8_t> data, bool ahead)
+        : file(std::move(path), std::move(data)), named_ahead(ahead) {}
     NewFile file;
-    bool claimed = false;
-    bool prepared = false;
+    const bool named_ahead;
+    bool prepared = false;  // and named, when named ahead
+    int result = 0;  // of a file named ahead
   };
   void Work();
+  static void Write(Job& job);
 
   std::deque<std::unique_ptr<Job>> files_;  // begun, in order; only the batch's thread changes it
   std::mutex lock_;
