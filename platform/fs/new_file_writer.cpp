@@ -1,5 +1,6 @@
 #include "platform/fs/new_file_writer.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/fs/cores.h"
@@ -72,6 +73,19 @@ int NewFileWriter::Finish(std::vector<std::uint8_t>* data) {
   const int result = job->named_ahead ? job->result : job->file.Link();
   if (data) *data = std::move(job->file.Data());
   return result;
+}
+
+void NewFileWriter::AbandonAfter(std::size_t keep) {
+  std::unique_lock lock(lock_);
+  while (files_.size() > keep) {
+    Job* job = files_.back().get();
+    if (const auto waiting = std::find(waiting_.begin(), waiting_.end(), job); waiting != waiting_.end()) {
+      waiting_.erase(waiting);
+    } else if (!threads_.empty()) {
+      prepared_.wait(lock, [&] { return job->prepared; });  // a thread has it in hand
+    }
+    files_.pop_back();
+  }
 }
 
 void NewFileWriter::Write(Job& job) {

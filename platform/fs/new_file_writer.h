@@ -36,6 +36,9 @@ class NewFileWriter {
   // Gives the oldest write begun and not finished its name and returns what WriteNewFileSafely
   // would give: 0, EEXIST (nothing changed) or an errno value. `data`, when given, takes its bytes.
   int Finish(std::vector<std::uint8_t>* data = nullptr);
+  // Drops the writes begun after the oldest `keep` unfinished ones, leaving nothing of them (none
+  // has a name).
+  void AbandonAfter(std::size_t keep);
   // Writes begun and not finished.
   std::size_t Unfinished() const { return files_.size(); }
   // Whether writes go on threads of their own (else each is done whole in Finish).
