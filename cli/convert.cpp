@@ -43,10 +43,11 @@ constexpr const char* kBmpToIcoHelp =
 
 // One file's output bytes, or a reason why there are none; may raise the imaging errors.
 using Convert = std::function<std::optional<std::string>(const std::string& path, imaging::TMemoryStream& out)>;
-// Told the files, how many may be worked on at once and which of them an earlier output of the
-// run may replace (to be read only in their turn), before the first is converted.
-using Begin =
-    std::function<void(std::span<const std::string> paths, std::size_t jobs, const std::set<std::string>& in_turn)>;
+// Told the files, how many jobs may run at once (0: one a processor) and which files an earlier
+// output of the run may replace (to be read only in their turn), before the first is converted;
+// gives the jobs it leaves to the writing.
+using Begin = std::function<std::size_t(std::span<const std::string> paths, std::size_t jobs,
+                                        const std::set<std::string>& in_turn)>;
 
 // A file converted and not yet settled (its output named, its result told).
 struct Turn {
@@ -115,7 +116,7 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   }
 
   int status = kAllDone;
-  if (begin) begin(paths, jobs, in_turn);
+  if (begin) jobs = begin(paths, jobs, in_turn);
   Progress progress(context, arguments.operands.size());
   // Outputs are written on other threads while the next files are converted; each is named, and
   // told, in the files' order, so the run gives what converting them one by one gives.
@@ -196,8 +197,13 @@ int RunIcoToBmp(Context& context, std::span<const std::string> words) {
 int RunBmpToIco(Context& context, std::span<const std::string> words) {
   // The pictures after this one are read and scaled while its icon is written.
   std::optional<extract::SourcesAhead> ahead;
+  // Reading and scaling a picture takes about as long as writing its icon: half the threads do each.
   const auto begin = [&](std::span<const std::string> paths, std::size_t jobs, const std::set<std::string>& in_turn) {
-    ahead.emplace(std::vector(paths.begin(), paths.end()), fs::HelperThreads(jobs, paths.size(), 2), in_turn);
+    if (jobs == 0) jobs = fs::AvailableCores();
+    const std::size_t readers =
+        std::min(extract::SourcesAhead::kMostThreads, (fs::HelperThreads(jobs, paths.size(), 2) + 1) / 2);
+    ahead.emplace(std::vector(paths.begin(), paths.end()), readers, in_turn);
+    return jobs - readers;
   };
   const auto convert = [&](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
     imaging::TIcon icon;

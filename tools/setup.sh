@@ -27,6 +27,7 @@ PACKAGES=(
   openbox            # a window manager for the end-to-end test
   tint2              # a panel with a notification area for the end-to-end test
   xdotool            # drives the program in the end-to-end test: keys, clicks, window lookups
+  hyperfine          # whole-process benchmarks (bench/batch_bench.sh)
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

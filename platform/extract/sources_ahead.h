@@ -16,7 +16,12 @@ namespace extract {
 
 class SourcesAhead {
  public:
-  // `paths` in the order they will be taken, opened by `threads` at once; those in `when_taken`
+  // Past two threads reading ahead, the batch's own thread is the slower one, and more only
+  // contend with it and with the writers.
+  static constexpr std::size_t kMostThreads = 2;
+
+  // `paths` in the order they will be taken, opened by `threads` at once (at most kMostThreads);
+  // those in `when_taken`
   // (a file the batch itself may write before its turn) are opened only when taken.
   explicit SourcesAhead(std::vector<std::string> paths, std::size_t threads = 1,
                         std::set<std::string> when_taken = {});

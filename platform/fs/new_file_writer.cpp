@@ -11,6 +11,11 @@ namespace {
 // Batches smaller than this are written in turn.
 constexpr std::size_t kThreadedBatch = 64;
 
+// A folder takes its new names one at a time: past four threads writing into one, the system
+// only spends more time waiting for its locks (batch_floor: -j 8 and -j 15 no faster than -j 4, at
+// twice and three times the system time).
+constexpr std::size_t kMostThreads = 4;
+
 // Waking a sleeping thread costs about as much as writing a file here, so a thread is woken for
 // this many files at once; the oldest, when no thread has taken it, is written by the batch's own.
 constexpr std::size_t kWakeFor = 4;
@@ -18,7 +23,7 @@ constexpr std::size_t kWakeFor = 4;
 }  // namespace
 
 NewFileWriter::NewFileWriter(std::size_t files, std::size_t jobs) {
-  const std::size_t helpers = HelperThreads(jobs, files, kThreadedBatch);
+  const std::size_t helpers = std::min(kMostThreads, HelperThreads(jobs, files, kThreadedBatch));
   try {
     for (std::size_t i = 0; i < helpers; ++i) threads_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
