@@ -77,7 +77,6 @@ PY
 
 echo
 echo "## The same bytes"
-files=${sizes[0]}
 for direction in ico2bmp bmp2ico; do
   if [[ $direction == ico2bmp ]]; then in=$ico_in; else in=$bmp_in; fi
   rm -rf w c1 cn && mkdir w c1 cn
