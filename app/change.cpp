@@ -209,9 +209,9 @@ void Tmain_frm::ShowPage(std::int32_t n) {
   if (n < 1 || n > 4) return;
   const PageState& state = kPageStates[n - 1];
   back_btn->setEnabled(state.back_enabled);
-  SetHint(back_btn, Text(state.back_hint));
   next_btn->setEnabled(state.next_enabled);
-  SetHint(next_btn, Text(state.next_hint));
+  arrived_[n] = 0;
+  SetNavigationHints(n);
   widgets::FlatGroupBox* const pages[4] = {about_grp, thief_grp, change_grp, change1_grp};
   for (int i = 0; i < 4; ++i) pages[i]->setVisible(i == n - 1);
   if (n <= 2) {
@@ -220,6 +220,21 @@ void Tmain_frm::ShowPage(std::int32_t n) {
     FlatGauge1->SetProgress(0);
     FlatGauge1->show();
   }
+}
+
+void Tmain_frm::SetNavigationHints(std::int32_t n) {
+  if (n < 1 || n > 4) return;
+  QString back = Text(kPageStates[n - 1].back_hint);
+  QString next = Text(kPageStates[n - 1].next_hint);
+  for (std::int32_t page = 2; page <= 4; ++page) {
+    if (arrived_[page] == 0 || page == n) continue;
+    QString& hint = page < n ? back : next;
+    hint += page == 2 ? Text("\nICO窃取Tarvix：已打开新文件！")
+                      : Text("\n") + (page == 3 ? change_grp : change1_grp)->Caption() + Text("：新加入") +
+                            QString::number(arrived_[page]) + Text("个文件！");
+  }
+  SetHint(back_btn, back);
+  SetHint(next_btn, next);
 }
 
 void Tmain_frm::next_btnClick() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,10 @@ class Tmain_frm final : public QWidget {
   void CreateControls();
   void CreateTrayIcon();
   // The conversion pages.
+  struct Unconverted {
+    std::string name;  // the file's name
+    QString reason;    // why it gave nothing to write
+  };
   struct ConversionPage {
     widgets::FlatListBox* list;
     std::deque<std::string>& queue;
@@ -160,7 +165,7 @@ class Tmain_frm final : public QWidget {
     widgets::FlatButton* open;
     widgets::FlatButton* folder;
     std::int32_t& unwritten;             // of those picked, the files that left without being written
-    std::vector<std::string>& skipped;   // names of files that gave nothing to write, until completion
+    std::vector<Unconverted>& skipped;   // the files of this run that gave nothing to write
   };
   void CreateIcoToBmpPage();
   void CreateBmpToIcoPage();
@@ -172,8 +177,12 @@ class Tmain_frm final : public QWidget {
   void StartRun(const ConversionPage& page, const std::function<void()>& convert);
   void ConvertIcoToBmp();
   void ConvertBmpToIco();
-  // True when nothing is at `target` yet, or the user agrees to replace the file there.
+  // True when nothing is at `target` yet, or the user agrees to replace the file there (or agreed
+  // for the rest of the run). A file this run wrote from another input is asked about even after
+  // 全部覆盖, which was said of the files there before; 全部跳过 keeps it too.
   bool MayWrite(const ConversionPage& page, const std::string& target);
+  // `target` was written from `input` in this run.
+  void Wrote(const std::string& target, const std::string& input) { run_outputs_[target] = input; }
   // After each file: its entry leaves, the gauge moves; `complete` runs when none is left.
   void FileDone(const ConversionPage& page, const std::function<void()>& complete);
   void SetCompletionHint(const ConversionPage& page);
@@ -186,9 +195,13 @@ class Tmain_frm final : public QWidget {
   std::int32_t bmp_picked_ = 0;
   std::int32_t ico_unwritten_ = 0;
   std::int32_t bmp_unwritten_ = 0;
-  std::vector<std::string> ico_skipped_;
-  std::vector<std::string> bmp_skipped_;
+  std::vector<Unconverted> ico_skipped_;
+  std::vector<Unconverted> bmp_skipped_;
   bool converting_ = false;
+  // The run's answers for every further file already there, and what it wrote from which input.
+  bool replace_all_ = false;
+  bool skip_all_ = false;
+  std::map<std::string, std::string> run_outputs_;
   void CreateThiefPage();
   // The extraction page's other save forms, made from the file opened last: the shown icon's
   // group as stored, and its largest image as a PNG picture with alpha.
@@ -196,6 +209,10 @@ class Tmain_frm final : public QWidget {
   std::vector<std::uint8_t> LargestImagePng() const;
   std::string thief_file_;  // the file opened last on the extraction page
   void OpenForIcons(const QString& path);
+  // The hints of back and next for page n, each followed by what arrived on the pages it leads to.
+  void SetNavigationHints(std::int32_t n);
+  // Files from the desktop that went to page p (2 to 4) while another page was shown, until p is.
+  std::int32_t arrived_[5] = {};
   void SetTabOrder();
   bool Busy() const;
   QStringList waiting_files_;

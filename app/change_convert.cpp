@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/change.h"
+#include "app/unconverted_reason.h"
 #include "imaging/canvas.h"
 #include "imaging/conversion.h"
 #include "imaging/exception.h"
@@ -239,6 +240,11 @@ void Tmain_frm::StartRun(const ConversionPage& page, const std::function<void()>
   page.folder->setEnabled(false);
   // The other page's pick, or an earlier run stopped by an error, may have left another step.
   if (!page.queue.empty()) gauge_step = 500 / static_cast<std::int32_t>(page.queue.size());
+  // Each run answers and lists for itself: nothing of a run stopped by an error or a cleared queue.
+  page.skipped.clear();
+  replace_all_ = false;
+  skip_all_ = false;
+  run_outputs_.clear();
   converting_ = true;
   try {
     const ListDrawingHeld held(page.list);
@@ -261,12 +267,19 @@ void Tmain_frm::ConvertIcoToBmp() {
   // Settles the queue's front; true when its name was taken (a question may have let time pass).
   const auto settle = [&] {
     const std::string target = *batch.Writing();
+    const std::string input = ico_queue.front();
     const int err = batch.Settle();
     // The question and the creation look at the same path; a folder there is no file to replace.
     if (err == EEXIST) {
-      if (MayWrite(page, target)) Image2->Picture().WriteToFile(target);
+      if (MayWrite(page, target)) {
+        Image2->Picture().WriteToFile(target);
+        Wrote(target, input);
+      } else {
+        ++ico_unwritten_;
+      }
     } else {
       imaging::RaiseSaveFailure(err, target);
+      Wrote(target, input);
     }
     FileDone(page, [this] {
       FlatGauge1->SetProgress(500);
@@ -293,20 +306,22 @@ void Tmain_frm::ConvertBmpToIco() {
   extract::SourcesAhead ahead({bmp_queue.begin(), bmp_queue.end()}, fs::HelperThreads(0, bmp_queue.size(), 2));
   for (std::size_t n = bmp_queue.size(); n > 0; --n) {
     const std::string path = bmp_queue.front();
-    if (imaging::TIcon icon; imaging::AdoptFirstIcon(*ahead.Take(path), icon)) {
+    const std::unique_ptr<extract::Source> source = ahead.Take(path);
+    if (imaging::TIcon icon; imaging::AdoptFirstIcon(*source, icon)) {
       Image3->Picture().AssignGraphic(&icon);
       // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
       const std::string target = BmpToIcoTarget(path_edt->text(), path);
       imaging::TIcon& made = Image3->Picture().AsIcon();
-      if (!made.WriteToNewFile(target)) {
-        if (MayWrite(page, target)) {
-          made.WriteToFile(target);
-        } else {
-          ++bmp_unwritten_;
-        }
+      if (made.WriteToNewFile(target)) {
+        Wrote(target, path);
+      } else if (MayWrite(page, target)) {
+        made.WriteToFile(target);
+        Wrote(target, path);
+      } else {
+        ++bmp_unwritten_;
       }
     } else {
-      bmp_skipped_.emplace_back(fs::FileNamePart(path));
+      bmp_skipped_.push_back({std::string(fs::FileNamePart(path)), UnconvertedReason(path, source->Refusal())});
       ++bmp_unwritten_;
     }
     FileDone(page, [this] {
@@ -320,11 +335,31 @@ void Tmain_frm::ConvertBmpToIco() {
 
 bool Tmain_frm::MayWrite(const ConversionPage& page, const std::string& target) {
   if (!fs::FileExists(target)) return true;
+  if (skip_all_) return false;
+  // Two inputs of this run that make one name: the earlier one's output would be lost unseen.
+  const auto earlier = run_outputs_.find(target);
+  const bool own = earlier != run_outputs_.end();
+  if (replace_all_ && !own) return true;
+  QString detail = QString::fromStdString(std::string(fs::FileNamePart(target)));
+  if (own) detail += Text("\n（本次转换已由") + QString::fromStdString(earlier->second) + Text("写入）");
   // The question lets the window draw: the list shows where the run stands.
   page.list->setUpdatesEnabled(true);
-  const bool agreed = services_.confirm.Ask(this, Text("保存文件"), Text("文件同名, 是否覆盖?")) == ui::Answer::Ok;
+  const ui::OverwriteAnswer answer =
+      services_.confirm.AskOverwrite(this, Text("保存文件"), Text("文件同名, 是否覆盖?"), detail);
   page.list->setUpdatesEnabled(false);
-  return agreed;
+  switch (answer) {
+    case ui::OverwriteAnswer::ReplaceAll:
+      replace_all_ = true;
+      return true;
+    case ui::OverwriteAnswer::SkipAll:
+      skip_all_ = true;
+      return false;
+    case ui::OverwriteAnswer::Replace:
+      return true;
+    case ui::OverwriteAnswer::Skip:
+      return false;
+  }
+  return false;
 }
 
 void Tmain_frm::FileDone(const ConversionPage& page, const std::function<void()>& complete) {
@@ -351,7 +386,9 @@ QString Tmain_frm::CompletionMessage(const ConversionPage& page) const {
   if (page.skipped.empty()) return text;
   text += Text("\n以下") + QString::number(page.skipped.size()) + Text("个文件没有转换：");
   const std::size_t shown = std::min(page.skipped.size(), kSkippedNamesShown);
-  for (std::size_t i = 0; i < shown; ++i) text += QChar('\n') + QString::fromStdString(page.skipped[i]);
+  for (std::size_t i = 0; i < shown; ++i) {
+    text += QChar('\n') + QString::fromStdString(page.skipped[i].name) + Text("（") + page.skipped[i].reason + Text("）");
+  }
   if (page.skipped.size() > shown) text += Text("\n……");
   return text;
 }

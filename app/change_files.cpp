@@ -80,6 +80,12 @@ void Tmain_frm::TakeFiles(const QStringList& paths) {
     page_no = first_page;
     ShowPage(page_no);
   }
+  // Files that went to a page not shown are noted in the hint of the button that leads there.
+  const std::int32_t counts[5] = {0, 0, program.isEmpty() ? 0 : 1, std::int32_t(icos.size()), std::int32_t(bmps.size())};
+  for (std::int32_t page = 2; page <= 4; ++page) {
+    if (page != page_no) arrived_[page] += counts[page];
+  }
+  SetNavigationHints(page_no);
 }
 
 void Tmain_frm::Arrived(const QStringList& paths) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/change.h"
+#include "app/unconverted_reason.h"
 #include "imaging/exception.h"
 #include "imaging/png_writer.h"
 #include "imaging/stored_picture.h"
@@ -81,7 +82,7 @@ void Tmain_frm::CreateThiefPage() {
   save.filter = Text("图标文件(*.ico)|*.ico|原始图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png");
   save.default_extension = QStringLiteral("ico");
   save.extension_from_filter = true;
-  save.overwrite_prompt = false;
+  save.overwrite_prompt = true;  // typing a taken name must not lose the file there unasked
   save.show_read_only = true;
   save.resolve_links = false;
   SaveDialog1 = services_.dialogs.CreateSave(save);
@@ -110,6 +111,10 @@ void Tmain_frm::OpenForIcons(const QString& path) {
     ico_img->Picture().AssignGraphic(nullptr);
     FlatButton2->setEnabled(false);
     FlatButton3->setEnabled(false);
+    // The open dialog offers only files that are there; arguments and drops may name any.
+    if (const std::optional<QString> reason = UnreadableReason(file)) {
+      services_.message.Show(this, Text("无法读取文件“") + path + Text("”：") + *reason + Text("！"));
+    }
     return;
   }
   FlatButton2->setEnabled(n > 1);
@@ -165,9 +170,9 @@ std::vector<std::uint8_t> Tmain_frm::LargestImagePng() const {
   const std::optional<extract::StoredIcon> icon =
       extract::ReadStoredIcon(thief_file_, static_cast<unsigned>(icon_index));
   if (!icon || icon->images.empty()) throw imaging::EInvalidGraphic(imaging::text::kIconInvalid);
-  const auto picture = imaging::DecodePreferred(icon->images, 0, imaging::Nearness::kAnySide);
-  if (!picture) throw imaging::EInvalidGraphic(imaging::text::kIconInvalid);
-  return imaging::EncodePng(picture->width, picture->height, picture->rgba);
+  for (const std::size_t k : imaging::CandidateImages(icon->images, 0, imaging::Nearness::kAnySide))
+    if (auto png = imaging::PngFileOf(icon->images[k], icon->images[k].bytes, 0)) return std::move(*png);
+  throw imaging::EInvalidGraphic(imaging::text::kIconInvalid, formats::LastRefusal());
 }
 
 }  // namespace app

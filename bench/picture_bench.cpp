@@ -1,6 +1,6 @@
 // Large pictures through the extractor, as BMP to ICO and page 2 read them: one icon of a .bmp file
-// (8-bit, 1-bit, RLE8) or of an .ico file's PNG entry, from 1,024 to 32,768 pixels a side. Time must
-// grow with the picture's bytes and the process's peak memory must stay flat.
+// (8-bit, 1-bit, RLE8) or of an .ico file's PNG entry, from 1,024 to 8,192 pixels a side (the pixel
+// budget). Time must grow with the picture's bytes and the process's peak memory must stay flat.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <sys/resource.h>
@@ -36,10 +36,9 @@ struct Sample {
 const std::map<std::string, Sample> kSamples = {
     {"bmp8_1k", {Kind::kBmp8, 1024}},   {"bmp8_2k", {Kind::kBmp8, 2048}},
     {"bmp8_4k", {Kind::kBmp8, 4096}},   {"bmp8_8k", {Kind::kBmp8, 8192}},
-    {"bmp8_16k", {Kind::kBmp8, 16384}}, {"bmp8_32k", {Kind::kBmp8, 32768}},
-    {"bmp1_32k", {Kind::kBmp1, 32768}}, {"rle8_1k", {Kind::kRle8, 1024}},
-    {"rle8_32k", {Kind::kRle8, 32768}}, {"png_1k", {Kind::kPng, 1024}},
-    {"png_4k", {Kind::kPng, 4096}},     {"png_16k", {Kind::kPng, 16384}},
+    {"bmp1_8k", {Kind::kBmp1, 8192}},   {"rle8_1k", {Kind::kRle8, 1024}},
+    {"rle8_8k", {Kind::kRle8, 8192}},   {"png_1k", {Kind::kPng, 1024}},
+    {"png_4k", {Kind::kPng, 4096}},     {"png_8k", {Kind::kPng, 8192}},
 };
 
 std::uint8_t Index(int x, int y) { return std::uint8_t((x / 7) ^ (y / 5)); }
@@ -183,13 +182,11 @@ PICTURE(bmp8_1k);
 PICTURE(bmp8_2k);
 PICTURE(bmp8_4k);
 PICTURE(bmp8_8k);
-PICTURE(bmp8_16k);
-PICTURE(bmp8_32k);
-PICTURE(bmp1_32k);
+PICTURE(bmp1_8k);
 PICTURE(rle8_1k);
-PICTURE(rle8_32k);
+PICTURE(rle8_8k);
 PICTURE(png_1k);
 PICTURE(png_4k);
-PICTURE(png_16k);
+PICTURE(png_8k);
 
 }  // namespace

@@ -31,6 +31,12 @@ ParseResult ParseArguments(std::span<const std::string> words, std::span<const O
     const OptionSpec* spec = nullptr;
     for (const OptionSpec& o : options)
       if (o.name == name || (!o.short_name.empty() && o.short_name == name)) spec = &o;
+    // "-s48": a short option's value written onto it.
+    if (!spec && !word.starts_with("--") && word.size() > 2) {
+      for (const OptionSpec& o : options)
+        if (o.takes_value && o.short_name == std::string_view(word).substr(0, 2)) spec = &o;
+      if (spec) inline_value = word.substr(2);
+    }
     if (!spec) return {std::nullopt, "unknown option " + name};
     const std::string long_name(spec->name);
     if (parsed.Has(long_name)) return {std::nullopt, long_name + " given twice"};
@@ -46,6 +52,14 @@ ParseResult ParseArguments(std::span<const std::string> words, std::span<const O
     }
   }
   return {std::move(parsed), {}};
+}
+
+bool AsksForVersion(std::span<const std::string> words) {
+  for (const std::string& word : words) {
+    if (word == "--") return false;
+    if (word == "--version") return true;
+  }
+  return false;
 }
 
 std::optional<unsigned> ParseNumber(const std::string& text, unsigned low, unsigned high) {

@@ -1,5 +1,6 @@
-// The words after a subcommand: options (with or without a value, "--name value" or
-// "--name=value"), "--" ending them, and the operands.
+// The words after a subcommand: options (with or without a value, "--name value",
+// "--name=value", "-n value" or "-nvalue"), "--" ending them, and the operands ("-" among them:
+// standard input or output).
 #pragma once
 
 #include <map>
@@ -31,6 +32,9 @@ struct ParseResult {
   std::string error;
 };
 ParseResult ParseArguments(std::span<const std::string> words, std::span<const OptionSpec> options);
+
+// Whether --version stands among the options (before any "--"): every command answers it the same.
+bool AsksForVersion(std::span<const std::string> words);
 
 // A whole decimal number in [low, high]; nothing for anything else.
 std::optional<unsigned> ParseNumber(const std::string& text, unsigned low, unsigned high);

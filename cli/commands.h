@@ -17,6 +17,7 @@ int RunExtract(Context& context, std::span<const std::string> words);
 int RunIcoToBmp(Context& context, std::span<const std::string> words);
 int RunBmpToIco(Context& context, std::span<const std::string> words);
 int RunThumbnail(Context& context, std::span<const std::string> words);
+int RunCreate(Context& context, std::span<const std::string> words);
 
 // "icotarvix-cli <command>: <message>" and the hint to --help, on the error stream; returns 2.
 int UsageError(Context& context, std::string_view command, std::string_view message);

@@ -1,9 +1,13 @@
 // ico2bmp and bmp2ico: the batch conversions of the windows' pages 3 and 4, file for file.
+#include <sys/stat.h>
+
 #include <array>
 #include <deque>
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -40,6 +44,32 @@ constexpr const char* kBmpToIcoHelp =
     "  -o, --output DIR  where the icons go\n"
     "  --overwrite       replace files that already exist\n"
     "  -j, --jobs N      work on up to N files at once (default: one a processor)\n";
+
+// The outputs a run has written, each with the input that made it: two inputs of one name in
+// different folders (a/x.ico, b/x.ico), or of names that differ only in the extension's case
+// (x.ico, x.ICO), make one output name. Names are compared as they are, as Linux file systems
+// do; where one folds letter case (or a link makes two names one file), the file's identity
+// tells.
+class OutputsMade {
+ public:
+  // The input that made the file `target` names, or null.
+  const std::string* Maker(const std::string& target) const {
+    if (const auto named = by_name_.find(target); named != by_name_.end()) return &named->second;
+    struct stat info {};
+    if (by_file_.empty() || ::stat(target.c_str(), &info) != 0) return nullptr;
+    const auto file = by_file_.find({info.st_dev, info.st_ino});
+    return file == by_file_.end() ? nullptr : &file->second;
+  }
+  void Add(const std::string& target, const std::string& input) {
+    by_name_.emplace(target, input);
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0) by_file_.emplace(std::pair{info.st_dev, info.st_ino}, input);
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> by_name_;
+  std::map<std::pair<dev_t, ino_t>, std::string> by_file_;
+};
 
 // One file's output bytes, or a reason why there are none; may raise the imaging errors.
 using Convert = std::function<std::optional<std::string>(const std::string& path, imaging::TMemoryStream& out)>;
@@ -99,19 +129,25 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   const std::span<const std::string> paths = arguments.operands;
   std::vector<std::string> targets;
   std::set<std::string> in_turn;
-  // How many outputs, and inputs, have each name: an output whose name no other file of the run
-  // has is named as soon as it is written, the others in their turn.
-  std::map<std::string, int, std::less<>> names;
+  // How many outputs, and inputs, have each name, in any letter case: an output whose name no
+  // other file of the run has, and where nothing is yet, is named as soon as it is written; the
+  // others in their turn, where an earlier output of the run is looked for first.
+  const auto folded = [](std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return lower;
+  };
+  std::map<std::string, int> names;
   {
     std::set<std::string, std::less<>> output_names;
     for (const std::string& path : paths) {
       if (output_names.contains(fs::FileNamePart(path))) in_turn.insert(path);
       targets.push_back(JoinPath(*folder, fs::ChangeFileExt(fs::FileNamePart(path), extension)));
       output_names.emplace(fs::FileNamePart(targets.back()));
-      ++names[std::string(fs::FileNamePart(targets.back()))];
+      ++names[folded(fs::FileNamePart(targets.back()))];
     }
     for (const std::string& path : paths) {
-      if (const auto name = names.find(fs::FileNamePart(path)); name != names.end()) ++name->second;
+      if (const auto name = names.find(folded(fs::FileNamePart(path))); name != names.end()) ++name->second;
     }
   }
 
@@ -124,9 +160,18 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   // Deep enough that each thread is woken for a few files at once.
   const std::size_t depth = 8 * writer.Threads();
   std::deque<Turn> turns;
+  OutputsMade made;
   const auto settle = [&] {
     Turn turn = std::move(turns.front());
     turns.pop_front();
+    if (const std::string* earlier = made.Maker(turn.target)) {
+      // Converting it would replace, or meet, what the earlier input made in this very run.
+      if (turn.writing) writer.Drop();
+      progress.Clear();
+      ReportFailure(context, *turn.path, "makes " + turn.target + " as " + *earlier + " does: not converted");
+      status = kSomeFailed;
+      return;
+    }
     std::optional<std::string> failure = std::move(turn.failure);
     std::string failed = *turn.path;
     if (turn.writing) {
@@ -157,6 +202,7 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
       status = kSomeFailed;
       return;
     }
+    made.Add(turn.target, *turn.path);
     context.out << turn.target << '\n';
   };
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -164,7 +210,9 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
     if (in_turn.contains(paths[i])) {
       while (!turns.empty()) settle();
     }
-    const bool alone = names.find(fs::FileNamePart(targets[i]))->second == 1;
+    struct stat info {};
+    const bool alone =
+        names.find(folded(fs::FileNamePart(targets[i])))->second == 1 && ::lstat(targets[i].c_str(), &info) != 0;
     Turn& turn = turns.emplace_back(Turn{&paths[i], std::move(targets[i]), std::nullopt, false, !turns.empty()});
     ConvertInto(convert, writer, turn, alone);
     while (turns.size() > depth) settle();

@@ -1,9 +1,9 @@
 // extract: icons of a file saved as the window saves them, as stored, or as PNG pictures.
 #include <array>
-#include <filesystem>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/input.h"
 #include "imaging/stored_picture.h"
 #include "imaging/exception.h"
 #include "imaging/icon.h"
@@ -19,7 +19,8 @@ constexpr const char* kHelp =
     "                             [--overwrite]\n"
     "\n"
     "Saves icons of a program, library or .ico file into DIR (default: the current folder) as\n"
-    "NAME-INDEX.ico or NAME-INDEX.png, and prints the path of each file written.\n"
+    "NAME-INDEX.ico or NAME-INDEX.png, and prints the path of each file written. FILE - is\n"
+    "standard input (NAME: stdin); -o - writes the one icon asked for to standard output.\n"
     "\n"
     "  --index N      only icon N (see list); default: every icon\n"
     "  --format ico   the icon's group as stored: every size and depth, byte for byte (default)\n"
@@ -27,13 +28,13 @@ constexpr const char* kHelp =
     "  --format png   one image of the group with its alpha: the one nearest --size,\n"
     "                 default the largest\n"
     "  --size N       with --format png: the size in pixels to come nearest to (1 to 1024)\n"
-    "  -o, --output DIR  where the files go\n"
+    "  -o, --output DIR  where the files go (-: standard output, for one icon)\n"
     "  --overwrite    replace files that already exist\n";
 
 enum class Format { kIco16, kIco, kPng };
 
 struct Job {
-  std::string path;
+  const Input* input = nullptr;
   Format format = Format::kIco;
   unsigned size = 0;
 };
@@ -45,7 +46,7 @@ struct Encoded {
 };
 
 Encoded Sixteen(const Job& job, unsigned i) {
-  const gdi::HICON handle = extract::ExtractIcon(job.path, i);
+  const gdi::HICON handle = job.input->Extract(i);
   if (handle == gdi::HICON{}) return {{}, "icon " + std::to_string(i) + " cannot be made"};
   imaging::TIcon icon;
   icon.AdoptHandle(handle);
@@ -59,7 +60,7 @@ Encoded Sixteen(const Job& job, unsigned i) {
 constexpr std::uint64_t kReadBudgetFactor = 4;
 
 Encoded Stored(const Job& job, unsigned i, std::uint64_t& budget) {
-  const std::optional<extract::StoredIcon> icon = extract::ReadStoredIcon(job.path, i);
+  const std::optional<extract::StoredIcon> icon = job.input->ReadStored(i);
   const std::string which = "icon " + std::to_string(i);
   if (!icon) return {{}, which + " cannot be read"};
   std::uint64_t size = 0;
@@ -68,9 +69,9 @@ Encoded Stored(const Job& job, unsigned i, std::uint64_t& budget) {
   budget -= size;
   if (icon->images.empty()) return {{}, which + " is a picture with no stored images (--format ico16 makes an icon of it)"};
   if (job.format == Format::kIco) return {icon->ico, {}};
-  const auto picture = imaging::DecodePreferred(icon->images, job.size, imaging::Nearness::kAnySide);
-  if (!picture) return {{}, "no image of " + which + " can be decoded"};
-  return {imaging::EncodePng(picture->width, picture->height, picture->rgba), {}};
+  for (const std::size_t k : imaging::CandidateImages(icon->images, job.size, imaging::Nearness::kAnySide))
+    if (auto png = imaging::PngFileOf(icon->images[k], icon->images[k].bytes, 0)) return {std::move(*png), {}};
+  return {{}, "no image of " + which + " can be decoded"};
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ int RunExtract(Context& context, std::span<const std::string> words) {
   }
   if (arguments.operands.size() != 1) return UsageError(context, "extract", "give exactly one FILE");
   Job job;
-  job.path = arguments.operands[0];
+  const std::string& path = arguments.operands[0];
   if (const std::string* format = arguments.Value("--format")) {
     if (*format == "ico16") {
       job.format = Format::kIco16;
@@ -117,24 +118,28 @@ int RunExtract(Context& context, std::span<const std::string> words) {
   const std::string folder = arguments.Value("--output") ? *arguments.Value("--output") : ".";
   const bool overwrite = arguments.Has("--overwrite");
 
-  if (const auto reason = UnreadableReason(job.path)) {
-    ReportFailure(context, job.path, *reason);
+  std::string unreadable;
+  const std::unique_ptr<Input> input = Input::Open(path, unreadable);
+  if (!input) {
+    ReportFailure(context, path, unreadable);
     return kSomeFailed;
   }
-  std::error_code size_error;
-  const std::uintmax_t file_size = std::filesystem::file_size(job.path, size_error);
-  std::uint64_t budget = size_error ? 0 : kReadBudgetFactor * std::uint64_t(file_size);
-  const unsigned count = extract::CountIcons(job.path);
+  job.input = input.get();
+  std::uint64_t budget = kReadBudgetFactor * input->Size();
+  const unsigned count = input->Count();
   if (count == 0) {
-    ReportFailure(context, job.path, RefusalReason(formats::LastRefusal(), "holds no icons"));
+    ReportFailure(context, path, RefusalReason(formats::LastRefusal(), "holds no icons"));
     return kSomeFailed;
   }
   if (only && *only >= count) {
-    ReportFailure(context, job.path,
+    ReportFailure(context, path,
                   "has no icon " + std::to_string(*only) + " (icons 0 to " + std::to_string(count - 1) + ")");
     return kSomeFailed;
   }
-  const std::string name(fs::FileNamePart(job.path));
+  const bool to_results = IsStandardStream(folder);
+  if (to_results && !only && count > 1)
+    return UsageError(context, "extract", "-o - takes one icon: give --index (the file holds " + std::to_string(count) + ")");
+  const std::string name = IsStandardStream(path) ? std::string("stdin") : std::string(fs::FileNamePart(path));
   std::string stem = fs::ChangeFileExt(name, "");
   if (stem.empty()) stem = name;
 
@@ -150,9 +155,16 @@ int RunExtract(Context& context, std::span<const std::string> words) {
       Encoded encoded = job.format == Format::kIco16 ? Sixteen(job, i) : Stored(job, i, budget);
       if (!encoded.failure.empty()) {
         progress.Clear();
-        ReportFailure(context, job.path, encoded.failure);
+        ReportFailure(context, path, encoded.failure);
         status = kSomeFailed;
         continue;
+      }
+      if (to_results) {
+        if (auto failed = WriteResults(context, encoded.bytes)) {
+          ReportFailure(context, "standard output", *failed);
+          return kSomeFailed;
+        }
+        return status;
       }
       failure = WriteOutput(target, encoded.bytes, overwrite);
     } catch (const imaging::Exception& e) {

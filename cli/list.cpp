@@ -1,8 +1,10 @@
-// list: every icon of each file, with the images its group stores.
+// list: every icon of each file, with the images its group stores; as text or as JSON lines.
 #include <array>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/input.h"
+#include "cli/json.h"
 #include "cli/output.h"
 #include "platform/extract/extract.h"
 
@@ -10,16 +12,77 @@ namespace cli {
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: icotarvix-cli list FILE...\n"
+    "Usage: icotarvix-cli list [--json] FILE...\n"
     "\n"
     "Lists every icon of each program, library or .ico file: its index (what extract --index\n"
     "takes), its resource name, and the images its group stores, each with its size, depth,\n"
-    "form (PNG or DIB) and length in bytes.\n";
+    "form (PNG or DIB) and length in bytes. FILE - is standard input.\n"
+    "\n"
+    "  --json  one JSON object a line for each file, sizes and depths as the images' own\n"
+    "          headers give them (see icotarvix-cli(1))\n";
+
+void PrintText(Context& context, const std::string& path, const Input& input, unsigned count) {
+  context.out << path << ": " << count << (count == 1 ? " icon\n" : " icons\n");
+  for (unsigned i = 0; i < count; ++i) {
+    const auto icon = input.Describe(i);
+    context.out << "  " << i;
+    if (!icon) {
+      context.out << ": unreadable\n";
+      continue;
+    }
+    if (!icon->name.empty()) context.out << " (" << icon->name << ')';
+    if (icon->images.empty()) {
+      // Only a program's groups have names; a picture's icon is made, not stored.
+      context.out << (icon->name.empty() ? ": a picture, made into an icon; no stored images\n"
+                                         : ": its group names no image the file holds\n");
+      continue;
+    }
+    context.out << ": " << icon->images.size() << (icon->images.size() == 1 ? " image\n" : " images\n");
+    for (const extract::StoredImage& image : icon->images) {
+      context.out << "    " << image.width << 'x' << image.height << ' ';
+      if (image.depth != 0) {
+        context.out << image.depth << "-bit ";
+      } else {
+        context.out << "?-bit ";
+      }
+      context.out << (image.png ? "PNG" : "DIB") << ' ' << image.size << " bytes\n";
+    }
+  }
+}
+
+// {"width":..,"height":..,"bit_count":..,"format":"PNG"|"DIB","bytes":..}: as the image's own
+// header gives them; the directory's where the image holds no header.
+std::string ImageJson(const extract::StoredImage& image) {
+  return "{\"width\":" + std::to_string(image.width) + ",\"height\":" + std::to_string(image.height) +
+         ",\"bit_count\":" + std::to_string(image.depth) + ",\"format\":\"" + (image.png ? "PNG" : "DIB") +
+         "\",\"bytes\":" + std::to_string(image.size) + '}';
+}
+
+void PrintJson(Context& context, const std::string& path, const Input& input, unsigned count) {
+  std::string line = "{\"path\":" + JsonString(path) + ",\"icons\":[";
+  for (unsigned i = 0; i < count; ++i) {
+    if (i != 0) line += ',';
+    line += "{\"index\":" + std::to_string(i);
+    const std::optional<extract::StoredIcon> icon = input.Describe(i);
+    if (!icon) {
+      line += ",\"error\":\"unreadable\"}";
+      continue;
+    }
+    line += ",\"name\":" + JsonString(icon->name) + ",\"images\":[";
+    for (std::size_t k = 0; k < icon->images.size(); ++k) {
+      if (k != 0) line += ',';
+      line += ImageJson(icon->images[k]);
+    }
+    line += "]}";
+  }
+  line += "]}\n";
+  context.out << line;
+}
 
 }  // namespace
 
 int RunList(Context& context, std::span<const std::string> words) {
-  constexpr std::array<OptionSpec, 1> options = {{{"--help", "-h", false}}};
+  constexpr std::array<OptionSpec, 2> options = {{{"--help", "-h", false}, {"--json", "", false}}};
   const ParseResult parsed = ParseArguments(words, options);
   if (!parsed.arguments) return UsageError(context, "list", parsed.error);
   const Arguments& arguments = *parsed.arguments;
@@ -28,51 +91,35 @@ int RunList(Context& context, std::span<const std::string> words) {
     return kAllDone;
   }
   if (arguments.operands.empty()) return UsageError(context, "list", "no FILE given");
+  const bool json = arguments.Has("--json");
 
   int status = kAllDone;
   Progress progress(context, arguments.operands.size());
   for (const std::string& path : arguments.operands) {
     progress.Step(path);
-    const auto fail = [&](std::string_view reason) {
+    const auto fail = [&](const std::string& reason) {
       progress.Clear();
       ReportFailure(context, path, reason);
+      // A failed file keeps its line, so that the lines still follow the files.
+      if (json) context.out << "{\"path\":" << JsonString(path) << ",\"error\":" << JsonString(reason) << "}\n";
       status = kSomeFailed;
     };
-    if (const auto reason = UnreadableReason(path)) {
-      fail(*reason);
+    std::string unreadable;
+    const std::unique_ptr<Input> input = Input::Open(path, unreadable);
+    if (!input) {
+      fail(unreadable);
       continue;
     }
-    const unsigned count = extract::CountIcons(path);
+    const unsigned count = input->Count();
     if (count == 0) {
       fail(RefusalReason(formats::LastRefusal(), "holds no icons"));
       continue;
     }
     progress.Clear();
-    context.out << path << ": " << count << (count == 1 ? " icon\n" : " icons\n");
-    for (unsigned i = 0; i < count; ++i) {
-      const auto icon = extract::DescribeStoredIcon(path, i);
-      context.out << "  " << i;
-      if (!icon) {
-        context.out << ": unreadable\n";
-        continue;
-      }
-      if (!icon->name.empty()) context.out << " (" << icon->name << ')';
-      if (icon->images.empty()) {
-        // Only a program's groups have names; a picture's icon is made, not stored.
-        context.out << (icon->name.empty() ? ": a picture, made into an icon; no stored images\n"
-                                           : ": its group names no image the file holds\n");
-        continue;
-      }
-      context.out << ": " << icon->images.size() << (icon->images.size() == 1 ? " image\n" : " images\n");
-      for (const extract::StoredImage& image : icon->images) {
-        context.out << "    " << image.width << 'x' << image.height << ' ';
-        if (image.depth != 0) {
-          context.out << image.depth << "-bit ";
-        } else {
-          context.out << "?-bit ";
-        }
-        context.out << (image.png ? "PNG" : "DIB") << ' ' << image.size << " bytes\n";
-      }
+    if (json) {
+      PrintJson(context, path, *input, count);
+    } else {
+      PrintText(context, path, *input, count);
     }
   }
   return status;

@@ -1,15 +1,18 @@
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/standard_output.h"
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
-  cli::Context context{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+  cli::DescriptorBuffer results(STDOUT_FILENO);
+  std::ostream out(&results);
+  cli::Context context{out, std::cerr, ::isatty(STDERR_FILENO) == 1, &results.Error()};
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   int status = cli::kSomeFailed;
   try {
@@ -19,6 +22,11 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "icotarvix-cli: " << e.what() << '\n';
   }
-  std::cout.flush();
-  return std::cout.good() ? status : cli::kSomeFailed;
+  out.flush();
+  if (results.Error() != 0) {
+    if (!context.output_failure_told)
+      std::cerr << "icotarvix-cli: standard output: " << std::strerror(results.Error()) << '\n';
+    return cli::kSomeFailed;
+  }
+  return status;
 }

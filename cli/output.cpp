@@ -25,8 +25,6 @@ std::optional<std::string> UnreadableReason(const std::string& path) {
   return std::string(std::strerror(err));
 }
 
-namespace {
-
 std::optional<std::string> WriteFailure(int err) {
   switch (err) {
     case 0:
@@ -37,12 +35,12 @@ std::optional<std::string> WriteFailure(int err) {
       return std::string("is a folder");
     case EINVAL:
       return std::string("is not a regular file");
+    case fs::kLinkOfAnotherUser:
+      return std::string("is a link another user made in a shared folder: not followed");
     default:
       return std::string(std::strerror(err));
   }
 }
-
-}  // namespace
 
 std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite) {
   // Most outputs are new names: writing one as new both asks whether the name is taken and takes it.
@@ -62,6 +60,15 @@ std::optional<std::string> FinishOutput(const std::string& path, std::span<const
     if (!overwrite) return std::string("already exists (--overwrite replaces it)");
   }
   return WriteFailure(fs::WriteFileSafely(path, bytes));
+}
+
+std::optional<std::string> WriteResults(Context& context, std::span<const std::uint8_t> bytes) {
+  context.out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  context.out.flush();
+  if (context.out.good()) return std::nullopt;
+  context.output_failure_told = true;
+  const int err = context.out_error ? *context.out_error : 0;
+  return std::string(err != 0 ? std::strerror(err) : "cannot be written");
 }
 
 std::string JoinPath(const std::string& folder, std::string_view name) {

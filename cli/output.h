@@ -21,7 +21,15 @@ struct Context {
   std::ostream& out;  // results
   std::ostream& err;  // messages and the progress line
   bool err_is_terminal = false;
+  const int* out_error = nullptr;  // why a write to `out` failed (an errno value), where known
+  bool output_failure_told = false;  // a command already said why `out` failed
 };
+
+// The name "-" given for a file: standard input or output.
+inline bool IsStandardStream(std::string_view path) { return path == "-"; }
+
+// Writes `bytes` as the results (an OUTPUT of "-") and flushes them; the reason of a failure.
+std::optional<std::string> WriteResults(Context& context, std::span<const std::uint8_t> bytes);
 
 // "icotarvix-cli: <path>: <reason>" on the error stream.
 void ReportFailure(Context& context, std::string_view path, std::string_view reason);
@@ -39,6 +47,9 @@ std::optional<std::string> WriteOutput(const std::string& path, std::span<const 
 // its answer.
 std::optional<std::string> FinishOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite,
                                         int new_write);
+
+// What the safe writer's errno value `err` means for an output; nothing for 0.
+std::optional<std::string> WriteFailure(int err);
 
 // `folder` and `name` joined by one "/".
 std::string JoinPath(const std::string& folder, std::string_view name);

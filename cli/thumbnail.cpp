@@ -1,16 +1,18 @@
 // thumbnail: a freedesktop thumbnailer. The first icon of the file, from the stored image nearest
 // the asked size, as a PNG with alpha.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/confine.h"
+#include "cli/input.h"
 #include "imaging/stored_picture.h"
 #include "imaging/exception.h"
 #include "imaging/png_writer.h"
 #include "platform/extract/extract.h"
+#include "platform/fs/write_into.h"
 
 namespace cli {
 namespace {
@@ -21,11 +23,29 @@ constexpr const char* kHelp =
     "Writes the first icon of a program, library or .ico file as a PNG picture with alpha, for\n"
     "file managers (share/thumbnailers/icotarvix.thumbnailer runs it). The stored image of the\n"
     "asked size is taken as it is; without one the nearest larger image is scaled down to SIZE,\n"
-    "and without a larger one the largest image is taken at its own size.\n"
+    "and without a larger one the largest image is taken at its own size. INPUT - is standard\n"
+    "input, OUTPUT - standard output.\n"
     "\n"
     "  -s, --size SIZE  the thumbnail's size in pixels (1 to 1024)\n"
-    "  --overwrite      replace OUTPUT when it already exists (an empty OUTPUT, which some\n"
-    "                   desktops make for the thumbnailer, is filled without it)\n";
+    "  --overwrite      write over an OUTPUT that holds something (an empty OUTPUT, which\n"
+    "                   thumbnail services make and read back, is filled without it)\n";
+
+// The thumbnail into OUTPUT. A file already there is written into, never renamed over: thumbnail
+// services make it and read the picture back through their own descriptor.
+std::optional<std::string> WriteThumbnail(Context& context, const std::string& output,
+                                          std::span<const std::uint8_t> png, bool overwrite) {
+  if (IsStandardStream(output)) return WriteResults(context, png);
+  const int err = fs::WriteIntoExistingFile(output, png, !overwrite);
+  switch (err) {
+    case ENOENT:  // a new name
+    case ELOOP:  // a link: followed by the safe writer, as every other output's
+      return WriteOutput(output, png, overwrite);
+    case ENOTEMPTY:
+      return std::string("already exists (--overwrite replaces it)");
+    default:
+      return WriteFailure(err);
+  }
+}
 
 constexpr unsigned kMaxSize = 1024;
 
@@ -49,41 +69,51 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
   const std::string& input = arguments.operands[0];
   const std::string& output = arguments.operands[1];
 
-  if (const auto reason = UnreadableReason(input)) {
-    ReportFailure(context, input, *reason);
+  std::string unreadable;
+  const std::unique_ptr<Input> source = Input::Open(input, unreadable);
+  if (!source) {
+    ReportFailure(context, input, unreadable);
     return kSomeFailed;
   }
-  formats::ClearRefusal();
-  const std::optional<extract::StoredIcon> icon = extract::ReadStoredIcon(input, 0);
+  const std::optional<extract::StoredIcon> icon = source->Count() == 0 ? std::nullopt : source->Describe(0);
   if (!icon || icon->images.empty()) {
     ReportFailure(context, input, RefusalReason(formats::LastRefusal(), "holds no icon to show"));
     return kSomeFailed;
   }
-  auto picture = imaging::DecodePreferred(icon->images, *size, imaging::Nearness::kLargerFirst);
-  if (!picture) {
-    ReportFailure(context, input, RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded"));
+  // Only the image tried is read, the next only when it does not decode; each is decoded, scaled and
+  // encoded confined, so that a fault in a decoder can only fail.
+  std::vector<std::uint8_t> png;
+  std::optional<std::string> refused = "no image of its icon can be decoded";
+  for (const std::size_t k : imaging::CandidateImages(icon->images, *size, imaging::Nearness::kLargerFirst)) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+      bytes = source->ReadImage(0, k);
+    } catch (const std::bad_alloc&) {
+      refused = "out of memory";
+      continue;
+    }
+    if (!bytes) continue;
+    const auto make = [&](std::vector<std::uint8_t>& out) -> std::optional<std::string> {
+      auto made = imaging::PngFileOf(icon->images[k], *bytes, *size);
+      if (!made) return RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded");
+      out = std::move(*made);
+      return std::nullopt;
+    };
+    refused = RunConfined(make, png);
+    if (!refused) break;
+  }
+  if (refused) {
+    ReportFailure(context, input, *refused);
     return kSomeFailed;
   }
-  const int side = std::max(picture->width, picture->height);
-  if (side > int(*size)) {
-    // The longer side becomes SIZE; the other keeps the proportion, at least one pixel.
-    const int width = std::max(1, int(std::int64_t(picture->width) * int(*size) / side));
-    const int height = std::max(1, int(std::int64_t(picture->height) * int(*size) / side));
-    picture = extract::ScaleImage(*picture, width, height);
-  }
-  // Some desktops make OUTPUT as an empty temporary file before they run the thumbnailer; an
-  // empty file holds nothing to lose, so it is filled without --overwrite.
-  struct stat info {};
-  const bool placeholder = ::lstat(output.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
   std::optional<std::string> failure;
   try {
-    failure = WriteOutput(output, imaging::EncodePng(picture->width, picture->height, picture->rgba),
-                          placeholder || arguments.Has("--overwrite"));
+    failure = WriteThumbnail(context, output, png, arguments.Has("--overwrite"));
   } catch (const imaging::Exception& e) {
     failure = e.what();
   }
   if (failure) {
-    ReportFailure(context, output, *failure);
+    ReportFailure(context, IsStandardStream(output) ? "standard output" : output, *failure);
     return kSomeFailed;
   }
   return kAllDone;

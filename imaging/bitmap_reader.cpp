@@ -12,6 +12,8 @@
 #include "imaging/exception.h"
 #include "imaging/palette_table.h"
 #include "platform/formats/bmp_file_header.h"
+#include "platform/formats/dib_header.h"
+#include "platform/formats/pixel_budget.h"
 #include "platform/gdi/gdi.h"
 
 namespace imaging {
@@ -45,10 +47,6 @@ void SkipPart(TStream& stream, std::int64_t count, std::int64_t& left, void (*fa
     ReadPart(stream, std::span(scratch).first(step), left, fail);
     count -= static_cast<std::int64_t>(step);
   }
-}
-
-bool IsSupportedBitCount(int bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
 std::array<gdi::DWORD, 3> LoadMasks(std::span<const std::uint8_t> bytes) {
@@ -106,7 +104,9 @@ void TBitmap::ReadDibBody(TStream& stream, std::int64_t size) {
   if (header.biWidth <= 0 || height == 0) Invalid({Cause::kNoPixels});
   if (header.biWidth > kMaxDimension || height > kMaxDimension)
     Invalid({Cause::kTooLarge, static_cast<std::uint64_t>(std::max<std::int64_t>(header.biWidth, height))});
-  if (!IsSupportedBitCount(header.biBitCount)) Invalid({Cause::kBitDepth, header.biBitCount});
+  if (!formats::WithinPixelBudget(static_cast<std::uint64_t>(header.biWidth), static_cast<std::uint64_t>(height)))
+    Invalid(formats::LastRefusal());
+  if (!formats::IsDibBitCount(header.biBitCount)) Invalid({Cause::kBitDepth, header.biBitCount});
   if (header.biCompression != gdi::BI_RGB && header.biCompression != gdi::BI_BITFIELDS)
     Invalid({Cause::kCompression, header.biCompression, header.biBitCount});
   if (header.biClrUsed > kMaxColors) Invalid({Cause::kColorTable, header.biClrUsed});

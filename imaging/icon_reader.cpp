@@ -48,17 +48,17 @@ struct EntryLayout {
 // compression and colour count are not looked at, as the platform's loader does not.
 EntryLayout LayoutOf(std::span<const std::uint8_t> data) {
   if (data.size() < gdi::kInfoHeaderSize) Invalid({Cause::kCutShort, data.size(), gdi::kInfoHeaderSize});
+  const std::uint32_t header_size = platform::LoadLE32(data, 0);
+  if (header_size != gdi::kInfoHeaderSize) Invalid({Cause::kHeaderSize, header_size});
   const auto header = formats::LoadDibFields(data.first(gdi::kInfoHeaderSize));
   if (!header) Invalid();
-  if (header->header_size != gdi::kInfoHeaderSize) Invalid({Cause::kHeaderSize, header->header_size});
   // The height counts colour and mask rows.
   const std::uint32_t rows = static_cast<std::uint32_t>(header->stored_height) >> 1;
-  if (header->stored_width < 1 || rows < 1) Invalid({Cause::kNoPixels});
+  if (header->stored_width < 1 || header->stored_height < 2) Invalid({Cause::kNoPixels});
   if (header->stored_width > kMaxDimension || rows > static_cast<std::uint32_t>(kMaxDimension))
     Invalid({Cause::kTooLarge, std::max<std::uint64_t>(static_cast<std::uint64_t>(header->stored_width), rows)});
   const int bit_count = header->bit_count;
-  if (bit_count != 1 && bit_count != 4 && bit_count != 8 && bit_count != 16 && bit_count != 24 && bit_count != 32)
-    Invalid({Cause::kBitDepth, static_cast<std::uint64_t>(bit_count)});
+  if (!formats::IsDibBitCount(bit_count)) Invalid({Cause::kBitDepth, static_cast<std::uint64_t>(bit_count)});
   EntryLayout layout;
   layout.rows = static_cast<gdi::LONG>(rows);
   // A colour count below the full table means that many entries, as the platform's loader reads them.
@@ -293,6 +293,8 @@ DecodedIcon DecodeIcon(TStream& stream, int count, int header_length, TSize requ
     stream.SetPosition(file_start + entry.offset);
     stream.Read(out.first(length));
   };
+  // An entry with no bytes in the file: nothing of it to read, not even zeros.
+  if (data_available == 0) Invalid({Cause::kImageOutside, entry.offset, entry.size});
   std::array<std::uint8_t, gdi::kInfoHeaderSize> head{};
   read_at(head);
 

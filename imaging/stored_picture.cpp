@@ -5,6 +5,9 @@
 #include <numeric>
 #include <tuple>
 
+#include "imaging/png_writer.h"
+#include "platform/formats/png_header.h"
+
 namespace imaging {
 
 std::vector<std::size_t> PreferredImages(std::span<const extract::StoredImage> images, unsigned size, Nearness nearness) {
@@ -31,12 +34,27 @@ namespace {
 constexpr std::size_t kMaxTries = 4;
 }  // namespace
 
-std::optional<extract::RgbaImage> DecodePreferred(std::span<const extract::StoredImage> images, unsigned size,
-                                                  Nearness nearness) {
-  const std::vector<std::size_t> order = PreferredImages(images, size, nearness);
-  for (std::size_t t = 0; t < order.size() && t < kMaxTries; ++t)
-    if (auto decoded = extract::DecodeStoredImage(images[order[t]].bytes)) return decoded;
-  return std::nullopt;
+std::vector<std::size_t> CandidateImages(std::span<const extract::StoredImage> images, unsigned size, Nearness nearness) {
+  std::vector<std::size_t> order = PreferredImages(images, size, nearness);
+  if (order.size() > kMaxTries) order.resize(kMaxTries);
+  return order;
+}
+
+std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image, std::span<const std::uint8_t> bytes,
+                                                   unsigned max_side) {
+  std::optional<extract::RgbaImage> picture = extract::DecodeStoredImage(bytes);
+  if (!picture) return std::nullopt;
+  const int side = std::max(picture->width, picture->height);
+  if (max_side != 0 && side > int(max_side)) {
+    // The longer side becomes max_side; the other keeps the proportion, at least one pixel.
+    const int width = std::max(1, int(std::int64_t(picture->width) * int(max_side) / side));
+    const int height = std::max(1, int(std::int64_t(picture->height) * int(max_side) / side));
+    picture = extract::ScaleImage(*picture, width, height);
+  } else if (image.png) {
+    // Up to its end: a directory's stated length may run on into other bytes.
+    if (const auto length = formats::PngLength(bytes)) return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(*length));
+  }
+  return EncodePng(picture->width, picture->height, picture->rgba);
 }
 
 }  // namespace imaging

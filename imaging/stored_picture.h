@@ -20,9 +20,15 @@ enum class Nearness {
 // A size of 0 asks for the largest.
 std::vector<std::size_t> PreferredImages(std::span<const extract::StoredImage> images, unsigned size, Nearness nearness);
 
-// The first of the preferred images that decodes; a few are tried, so that a hostile group of
-// thousands of broken images cannot make us decode them all.
-std::optional<extract::RgbaImage> DecodePreferred(std::span<const extract::StoredImage> images, unsigned size,
-                                                  Nearness nearness);
+// The preferred images worth trying, best first: a few, so that a hostile group of thousands of
+// broken images cannot make us decode them all.
+std::vector<std::size_t> CandidateImages(std::span<const extract::StoredImage> images, unsigned size, Nearness nearness);
+
+// A PNG file of one stored image, its longer side at most `max_side` (0: any): a PNG image that
+// needs no scaling is written as it is stored (it decoded, so libpng found it whole and no larger
+// than its header says), any other is decoded, scaled in proportion and encoded. Nothing when it
+// does not decode.
+std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image, std::span<const std::uint8_t> bytes,
+                                                   unsigned max_side);
 
 }  // namespace imaging

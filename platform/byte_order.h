@@ -1,4 +1,4 @@
-// Little-endian loads from and stores into byte buffers, for every layer that reads or writes file
+// Little-endian loads from and stores into byte buffers (and the big-endian load PNG needs), for every layer that reads or writes file
 // structures; file data is never cast to structs.
 #pragma once
 
@@ -34,6 +34,13 @@ inline std::uint32_t LoadLE32(ByteSpan bytes, std::size_t at) {
 }
 
 inline std::int32_t LoadLEI32(ByteSpan bytes, std::size_t at) { return static_cast<std::int32_t>(LoadLE32(bytes, at)); }
+
+// PNG's numbers are big-endian: the first byte highest.
+inline std::uint32_t LoadBE32(ByteSpan bytes, std::size_t at) {
+  RequireBytes(bytes, at, 4);
+  return (static_cast<std::uint32_t>(bytes[at]) << 24) | (static_cast<std::uint32_t>(bytes[at + 1]) << 16) |
+         (static_cast<std::uint32_t>(bytes[at + 2]) << 8) | static_cast<std::uint32_t>(bytes[at + 3]);
+}
 
 // Four or eight bytes from `p` on, the first lowest, for loops over pixels whose bounds the caller has
 // checked; spelled out, so that it is one load (and StoreLE64 one store) where that is the

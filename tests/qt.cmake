@@ -17,6 +17,10 @@ endfunction()
 
 set(qt_main ${CMAKE_CURRENT_SOURCE_DIR}/qt_support/qt_main.cpp)
 icon_add_qt_suite(desktop/ui ${qt_main} icon_ui_scripted)
+# The file dialogs at scale 2 on the offscreen platform's small screen (400 x 400 then).
+add_test(NAME FileDialogsOnASmallScreen COMMAND test_ui --gtest_filter=QtFileDialogTest.DialogsFitTheScreen)
+set_tests_properties(FileDialogsOnASmallScreen PROPERTIES LABELS qt
+                     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
 icon_add_qt_suite(desktop/widgets ${qt_main} icon_widgets)
 # The program is added after the tests (top-level CMakeLists.txt), so its folder is asked for.
 if(EXISTS ${PROJECT_SOURCE_DIR}/app/CMakeLists.txt)

@@ -7,7 +7,10 @@ known exactly:
   tray.ico        one 32 x 32 256-colour image (the notification-area icon)
   arrow_left.bmp, arrow_down.bmp, arrow_right.bmp   13 x 13, 16 colours (button glyphs)
   exit.bmp        20 x 20, 16 colours (the exit button's glyph)
-  icotarvix.png   32 x 32 RGBA copy of the logo's colour image, for the desktop entry
+  icotarvix.png   32 x 32 RGBA copy of the logo's colour image
+and the desktop entry's icon into share/icons/hicolor/SIZExSIZE/apps/icotarvix.png: the 32 x 32
+image scaled by whole factors only, so that its pixels stay crisp (16: every other pixel; 64, 128,
+256: each pixel a square; 48: the 32 x 32 image amid a clear border of 8 pixels).
 Glyph pixels in the lower-left pixel's colour are transparent on the buttons.
 """
 
@@ -226,9 +229,23 @@ def main():
         (32, 32, 2, 1, icon_image(mono, mask, 1, [(0, 0, 0), (255, 255, 255)])),
         (32, 32, 16, 4, icon_image(colour, mask, 4, VGA)),
     ]))
-    write("icotarvix.png", png_file([
-        [VGA[colour[y][x]] + ((0,) if mask[y][x] else (255,)) for x in range(32)] for y in range(32)
-    ]))
+    rgba = [[VGA[colour[y][x]] + ((0,) if mask[y][x] else (255,)) for x in range(32)] for y in range(32)]
+    write("icotarvix.png", png_file(rgba))
+    hicolor = os.path.join(os.path.dirname(__file__), "..", "share", "icons", "hicolor")
+    clear = (0, 0, 0, 0)
+    sizes = {
+        16: [[rgba[2 * y + 1][2 * x + 1] for x in range(16)] for y in range(16)],
+        32: rgba,
+        48: [[rgba[y - 8][x - 8] if 8 <= x < 40 and 8 <= y < 40 else clear for x in range(48)] for y in range(48)],
+    }
+    for factor in (2, 4, 8):
+        side = 32 * factor
+        sizes[side] = [[rgba[y // factor][x // factor] for x in range(side)] for y in range(side)]
+    for side, rows in sizes.items():
+        folder = os.path.join(hicolor, f"{side}x{side}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "icotarvix.png"), "wb") as f:
+            f.write(png_file(rows))
     tray_colour, tray_mask, tray_palette = tray()
     write("tray.ico", ico_file([(32, 32, 0, 8, icon_image(tray_colour, tray_mask, 8, tray_palette))]))
     for direction in ("left", "down", "right"):

@@ -27,7 +27,19 @@ PACKAGES=(
   openbox            # a window manager for the end-to-end test
   tint2              # a panel with a notification area for the end-to-end test
   xdotool            # drives the program in the end-to-end test: keys, clicks, window lookups
-  hyperfine          # whole-process benchmarks (bench/batch_bench.sh)
+  python3            # the outside-files test reads real icons and bitmaps with a reader of its own
+  dpkg-dev           # dpkg-shlibdeps: the package's Depends from the libraries its binaries link
+  lintian            # checks the package
+  appstream          # appstreamcli validate: the metainfo
+  dbus               # dbus-run-session: a private session bus for tumbler in the thumbnail test
+  tumbler            # Xfce's thumbnail service, a real client of the thumbnailer
+  bubblewrap         # GNOME's thumbnail factory runs thumbnailers in its sandbox
+  python3-gi         # drives tumbler over D-Bus and GNOME's factory in the thumbnail test
+  gir1.2-gnomedesktop-3.0 # GNOME's thumbnail factory, as Nautilus uses it
+  libseccomp-dev     # the thumbnailer confines itself to the system calls decoding and writing need
+  icoutils           # icotool: reads create's icons back in a test, and its peer in the benchmark
+  python3-pil        # Pillow: draws create's test inputs and reads its icons back
+  hyperfine          # whole-process benchmarks (bench/create_bench.sh, bench/batch_bench.sh)
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

@@ -5,7 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
 #include <algorithm>
+
+#include "desktop/ui/focus_return.h"
 
 namespace ui {
 namespace {
@@ -29,6 +34,43 @@ void Prepare(QFileDialog& dialog, const QString& filter, bool show_read_only, bo
   }
 }
 
+// Qt sizes the dialog for its contents (or as it was last); at a large scale on a small screen that
+// is more than the screen, with the buttons off it. It is kept within the screen, with room for
+// the window manager's frame, its contents squeezed rather than cut off.
+class OnScreen final : public QObject {
+ public:
+  explicit OnScreen(QWidget* dialog) : QObject(dialog), dialog_(dialog) { dialog->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == dialog_ && event->type() == QEvent::Show) {
+      // Placed by Qt over its owner, the frame may still reach past the screen's edge.
+      const QRect area = dialog_->screen()->availableGeometry();
+      const QRect frame = dialog_->frameGeometry();
+      const int x = std::clamp(frame.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+      const int y = std::clamp(frame.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+      if (x != frame.x() || y != frame.y()) dialog_->move(x, y);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* dialog_;
+};
+
+void FitToScreen(QFileDialog& dialog, QWidget* owner) {
+  constexpr QSize kFrame(16, 48);
+  QScreen* screen = owner != nullptr && owner->screen() != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  new OnScreen(&dialog);
+  const QSize room = screen->availableGeometry().size() - kFrame;
+  const QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+  if (size.width() <= room.width() && size.height() <= room.height()) return;
+  if (dialog.layout() != nullptr) dialog.layout()->setSizeConstraint(QLayout::SetNoConstraint);
+  dialog.setMinimumSize(0, 0);
+  dialog.resize(size.boundedTo(room));
+}
+
 QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 // The dialog names a filter without its pattern details: the description alone. -1 when none matches.
@@ -43,10 +85,12 @@ class QtOpenDialog final : public OpenDialog {
   explicit QtOpenDialog(const OpenDialogOptions& options) : options_(options) {}
 
   std::optional<QStringList> Execute(QWidget* owner) override {
+    const FocusReturn back(owner);
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(options_.multi_select ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     Prepare(dialog, options_.filter, options_.show_read_only, options_.resolve_links, folder_);
+    FitToScreen(dialog, owner);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
@@ -64,6 +108,7 @@ class QtSaveDialog final : public SaveDialog {
   explicit QtSaveDialog(const SaveDialogOptions& options) : options_(options) {}
 
   std::optional<QString> Execute(QWidget* owner) override {
+    const FocusReturn back(owner);
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -79,6 +124,7 @@ class QtSaveDialog final : public SaveDialog {
       QObject::connect(types, &QComboBox::currentIndexChanged, &dialog,
                        [&](int chosen) { dialog.setDefaultSuffix(Extension(chosen)); });
     }
+    FitToScreen(dialog, owner);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;

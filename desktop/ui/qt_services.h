@@ -13,6 +13,8 @@ namespace ui {
 class QtConfirmationBox final : public ConfirmationBox {
  public:
   Answer Ask(QWidget* owner, const QString& caption, const QString& text) override;
+  OverwriteAnswer AskOverwrite(QWidget* owner, const QString& caption, const QString& text,
+                               const QString& detail) override;
 };
 
 class QtMessageDialog final : public MessageDialog {
@@ -27,7 +29,8 @@ class QtErrorReport final : public ErrorReport {
 
 class QtWindowService final : public WindowService {
  public:
-  // Where the window system cannot move windows itself, the window follows the mouse by hand.
+  // The move starts when the pointer moves with the button held, never after the release. Where the
+  // window system cannot move windows itself, the window follows the mouse by hand.
   void StartMove(QWidget* window) override;
   void Show(QWidget* window) override;
   void Hide(QWidget* window) override;

@@ -42,6 +42,20 @@ Answer ScriptedConfirmationBox::Ask(QWidget* owner, const QString& caption, cons
   return answer;
 }
 
+OverwriteAnswer ScriptedConfirmationBox::AskOverwrite(QWidget* owner, const QString& caption, const QString& text,
+                                                      const QString& detail) {
+  if (overwrite_answers_.empty()) {
+    const Answer answer = Ask(owner, caption, text);
+    asked.back().detail = detail;
+    return answer == Answer::Ok ? OverwriteAnswer::Replace : OverwriteAnswer::Skip;
+  }
+  asked.push_back({owner, caption, text, detail});
+  if (while_open_) while_open_();
+  const OverwriteAnswer answer = overwrite_answers_.front();
+  overwrite_answers_.pop_front();
+  return answer;
+}
+
 void ScriptedWindowService::Show(QWidget* window) {
   ++shows;
   if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);

@@ -18,6 +18,7 @@ struct Asked {
   QWidget* owner;
   QString caption;
   QString text;
+  QString detail = {};  // under the text: the file an overwrite question is about
 };
 
 class ScriptedConfirmationBox final : public ConfirmationBox {
@@ -27,11 +28,19 @@ class ScriptedConfirmationBox final : public ConfirmationBox {
   // Runs while the box would be open, before it is answered.
   void SetWhileOpen(std::function<void()> action) { while_open_ = std::move(action); }
   Answer Ask(QWidget* owner, const QString& caption, const QString& text) override;
+  // Answered from ScriptOverwrite's answers while there are any, else from Script's (Ok: Replace,
+  // Cancel: Skip); each question is noted in `asked` either way.
+  void ScriptOverwrite(std::initializer_list<OverwriteAnswer> answers) {
+    overwrite_answers_.insert(overwrite_answers_.end(), answers);
+  }
+  OverwriteAnswer AskOverwrite(QWidget* owner, const QString& caption, const QString& text,
+                               const QString& detail) override;
 
   std::vector<Asked> asked;
 
  private:
   std::deque<Answer> answers_;
+  std::deque<OverwriteAnswer> overwrite_answers_;
   std::function<void()> while_open_;
 };
 

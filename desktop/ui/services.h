@@ -21,11 +21,19 @@ QString ApplicationTitle();
 
 enum class Answer { Ok, Cancel };
 
+// The answers to the question before a file is replaced; the "All" ones stand for the rest of a run.
+enum class OverwriteAnswer { Replace, Skip, ReplaceAll, SkipAll };
+
 // A modal box owned by `owner` with the question icon and OK and Cancel; callers act on Ok only.
 class ConfirmationBox {
  public:
   virtual ~ConfirmationBox() = default;
   virtual Answer Ask(QWidget* owner, const QString& caption, const QString& text) = 0;
+  // The question before a file is replaced: `detail` (the file asked about) under the text, and
+  // besides OK (Replace) and Cancel (Skip) "全部覆盖" and "全部跳过". The box stands beside the
+  // owner's window, not over the list it refers to.
+  virtual OverwriteAnswer AskOverwrite(QWidget* owner, const QString& caption, const QString& text,
+                                       const QString& detail) = 0;
 };
 
 // The application's information dialog: modal, centred on the screen, the application title as

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include <algorithm>
+#include <array>
 
 namespace ui {
 namespace {
@@ -64,6 +66,31 @@ void AskForNoTaskbarEntry(QWidget* window) {
   atoms.push_back(skip);
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
                       static_cast<std::uint32_t>(atoms.size()), atoms.data());
+  xcb_flush(connection);
+}
+
+void ForgetMinimised(QWidget* window) {
+  auto* x11 = qGuiApp == nullptr ? nullptr : qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || window == nullptr || window->isVisible()) return;
+  xcb_connection_t* connection = x11->connection();
+  if (connection == nullptr) return;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  // WM_HINTS: flags, input, initial_state, then six more; the state counts only with its flag.
+  constexpr std::uint32_t kStateHint = 1u << 1;
+  constexpr std::uint32_t kNormalState = 1;
+  std::array<std::uint32_t, 9> hints{};
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(connection, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, hints.size());
+  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+  if (reply && reply->format == 32 && reply->type == XCB_ATOM_WM_HINTS) {
+    const auto count = std::min<std::size_t>(hints.size(), xcb_get_property_value_length(reply.get()) / 4);
+    std::memcpy(hints.data(), xcb_get_property_value(reply.get()), count * 4);
+  }
+  hints[0] |= kStateHint;
+  hints[2] = kNormalState;
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
+                      static_cast<std::uint32_t>(hints.size()), hints.data());
   xcb_flush(connection);
 }
 

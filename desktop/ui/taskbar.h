@@ -11,4 +11,9 @@ namespace ui {
 // of a window made anew. Nothing off X11.
 void AskForNoTaskbarEntry(QWidget* window);
 
+// Before `window`, hidden, is shown again after the window manager restored it from minimised: the
+// minimised start state Qt wrote when it was minimised is still on it, and the window manager would
+// map it minimised again, out of sight with no entry to click. Nothing off X11.
+void ForgetMinimised(QWidget* window);
+
 }  // namespace ui

@@ -545,9 +545,11 @@ void TAHMExplorerTree::ListingChanged() {
 }
 
 void TAHMExplorerTree::Loaded(const QString& path) {
-  // Siblings that came in above the folder put at the top push it down; it goes back up.
+  // Folders that came in above the folder put at the top push it down, on its own level or on any
+  // level above it; it goes back up.
   if (!scrolled_.isValid() || Selected() != QModelIndex(scrolled_)) return;
-  if (model_->filePath(proxy_->mapToSource(scrolled_.parent())) == path) scrollTo(scrolled_, PositionAtTop);
+  const QString folder = model_->filePath(proxy_->mapToSource(scrolled_));
+  if (folder != path && IsInside(folder, path)) scrollTo(scrolled_, PositionAtTop);
 }
 
 bool TAHMExplorerTree::Listing() const { return model_->Listing(); }

@@ -10,6 +10,7 @@
 #include "platform/extract/scaler.h"
 #include "platform/formats/bmp_file_header.h"
 #include "platform/formats/dib_header.h"
+#include "platform/formats/pixel_budget.h"
 #include "platform/formats/png_header.h"
 #include "platform/formats/refusal.h"
 #include "platform/gdi/widen.h"
@@ -73,6 +74,7 @@ std::optional<DibFormat> ParseFormat(ByteSpan head, formats::DibUse use) {
   if (!header) return std::nullopt;
   if (header->width > kMaxImageSide || header->height > kMaxImageSide)
     return Refuse(Cause::kTooLarge, std::uint64_t(std::max(header->width, header->height)));
+  if (!formats::WithinPixelBudget(std::uint64_t(header->width), std::uint64_t(header->height))) return std::nullopt;
   DibFormat f;
   f.header = *header;
   f.width = header->width;

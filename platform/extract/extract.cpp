@@ -155,6 +155,12 @@ std::optional<StoredIcon> ReadStoredIcon(const std::string& path, unsigned index
   });
 }
 
+std::optional<std::vector<std::uint8_t>> ReadStoredImage(const std::string& path, unsigned index, std::size_t image) {
+  return WithFile(path, std::optional<std::vector<std::uint8_t>>{}, [&](const detail::Index& parsed, detail::Reader& reader) {
+    return detail::StoredImageAt(parsed, reader, index, image);
+  });
+}
+
 MemoryFile::MemoryFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
   detail::MemoryReader reader(bytes_);
   index_ = std::make_unique<detail::Index>(detail::Parse(reader));
@@ -179,6 +185,11 @@ std::optional<StoredIcon> MemoryFile::Describe(unsigned index) const {
 std::optional<StoredIcon> MemoryFile::ReadStored(unsigned index) const {
   detail::MemoryReader reader(bytes_);
   return detail::StoredIconAt(*index_, reader, index, true);
+}
+
+std::optional<std::vector<std::uint8_t>> MemoryFile::ReadImage(unsigned index, std::size_t image) const {
+  detail::MemoryReader reader(bytes_);
+  return detail::StoredImageAt(*index_, reader, index, image);
 }
 
 namespace testing {

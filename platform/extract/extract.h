@@ -12,6 +12,7 @@
 #include <span>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/formats/refusal.h"
@@ -62,6 +63,8 @@ std::optional<StoredIcon> DescribeStoredIcon(const std::string& path, unsigned i
 // The same with every image's bytes and the .ico file rebuilt from them (for an .ico source its
 // own entries); nothing when their total exceeds the file's size, which no honest group does.
 std::optional<StoredIcon> ReadStoredIcon(const std::string& path, unsigned index);
+// The bytes of image `image` (in DescribeStoredIcon's order) of icon `index`, and of no other.
+std::optional<std::vector<std::uint8_t>> ReadStoredImage(const std::string& path, unsigned index, std::size_t image);
 
 // Pixels top row first, 4 bytes each: red, green, blue, alpha (not premultiplied).
 struct RgbaImage {
@@ -75,6 +78,14 @@ struct RgbaImage {
 std::optional<RgbaImage> DecodeStoredImage(std::span<const std::uint8_t> bytes);
 // Scaled as the extractor scales icons: area averaging down, replication up, colour weighted by alpha.
 RgbaImage ScaleImage(const RgbaImage& image, int width, int height);
+
+// A picture file (PNG or .bmp) or a stored icon image, as icons are made from it: at its own size
+// (width and height 0; up to 1024 pixels a side) or scaled to width x height (1 to 256) while its
+// rows are read, as ScaleImage would scale it, at any size the decoders take. A .bmp picture is
+// opaque. Nothing when it is malformed or above those limits.
+std::optional<RgbaImage> DecodePicture(std::span<const std::uint8_t> bytes, int width, int height);
+// Its width and height as its header states them; nothing for a header too short or unknown.
+std::optional<std::pair<int, int>> PictureSize(std::span<const std::uint8_t> bytes);
 
 // One file opened once for its count and its icons: it stays open, under its shared lock, while
 // the object lives, and every call reads from that one descriptor; a file of one icon (.ico,
@@ -114,6 +125,7 @@ class MemoryFile {
   gdi::HICON Extract(unsigned index, gdi::HINSTANCE instance = {}) const;
   std::optional<StoredIcon> Describe(unsigned index) const;
   std::optional<StoredIcon> ReadStored(unsigned index) const;
+  std::optional<std::vector<std::uint8_t>> ReadImage(unsigned index, std::size_t image) const;
 
  private:
   std::span<const std::uint8_t> bytes_;

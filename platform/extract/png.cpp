@@ -9,6 +9,7 @@
 
 #include "platform/extract/image.h"
 #include "platform/extract/scaler.h"
+#include "platform/formats/pixel_budget.h"
 #include "platform/formats/png_header.h"
 #include "platform/formats/refusal.h"
 
@@ -166,6 +167,7 @@ std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
   if (!header) return std::nullopt;
   if (header->width > png_uint_32(kMaxImageSide) || header->height > png_uint_32(kMaxImageSide))
     return formats::Refuse(formats::Cause::kTooLarge, std::max(header->width, header->height));
+  if (!formats::WithinPixelBudget(header->width, header->height)) return std::nullopt;
   if (!ReadHeader(read.png(), read.info(), &input, &from_width, &from_height, &interlaced))
     return formats::Refuse(formats::Cause::kBadPng);
   if (from_width == 0 || from_height == 0 || from_width > png_uint_32(kMaxImageSide) ||

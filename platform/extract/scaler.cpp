@@ -1,5 +1,7 @@
 #include "platform/extract/scaler.h"
 
+#include "platform/formats/refusal.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -329,7 +331,8 @@ struct Indexes {
 
 std::optional<std::pair<int, int>> ResolveTarget(int from_width, int from_height, int width, int height) {
   if (width == kOwnSize && height == kOwnSize) {
-    if (from_width > kMaxUnscaledSide || from_height > kMaxUnscaledSide) return std::nullopt;
+    if (from_width > kMaxUnscaledSide || from_height > kMaxUnscaledSide)
+      return formats::Refuse(formats::Cause::kTooLarge, std::uint64_t(std::max(from_width, from_height)));
     return std::pair{from_width, from_height};
   }
   if (width <= 0 || height <= 0 || width > kMaxScaledSide || height > kMaxScaledSide) return std::nullopt;

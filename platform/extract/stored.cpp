@@ -2,6 +2,7 @@
 // rebuilt from them; and the decoding of one stored image into plain RGBA pixels.
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 
 #include "platform/extract/index.h"
@@ -174,8 +175,8 @@ std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::
   StoredIcon icon;
   if (!index.single) icon.name = GroupName(index, reader, index.groups[i]);
   const std::vector<Located> entries = LocateEntries(index, reader, i);
-  // Many entries may name one image; their peeks then come from the cache, not one read each.
-  BufferedReader peeks(reader);
+  // Only the headers are read, each image's once: many entries may name one image.
+  std::map<std::uint64_t, std::array<std::uint8_t, kPeekSize>> peeks;
   if (with_bytes) {
     std::uint64_t total = 0;
     for (const Located& e : entries) total += e.data.size;
@@ -193,8 +194,11 @@ std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::
       if (!bytes) return std::nullopt;
       image.bytes = std::move(*bytes);
       std::copy_n(image.bytes.begin(), peeked, peek.begin());
-    } else if (!peeks.Read(e.data.offset, std::span(peek.data(), peeked))) {
-      return std::nullopt;
+    } else if (const auto known = peeks.find(e.data.offset); known != peeks.end()) {
+      peek = known->second;
+    } else {
+      if (!reader.Read(e.data.offset, std::span(peek.data(), peeked))) return std::nullopt;
+      peeks.emplace(e.data.offset, peek);
     }
     const ByteSpan head(peek.data(), peeked);
     image.png = formats::IsPng(head);
@@ -203,6 +207,13 @@ std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::
   }
   if (with_bytes && !icon.images.empty()) icon.ico = RebuildIco(entries, icon.images);
   return icon;
+}
+
+std::optional<std::vector<std::uint8_t>> StoredImageAt(const Index& index, Reader& reader, std::size_t i, std::size_t k) {
+  if (i >= index.Count()) return std::nullopt;
+  const std::vector<Located> entries = LocateEntries(index, reader, i);
+  if (k >= entries.size()) return std::nullopt;
+  return ReadBlock(reader, entries[k].data.offset, entries[k].data.size, kMaxImageSize);
 }
 
 }  // namespace detail

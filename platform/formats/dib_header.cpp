@@ -15,8 +15,6 @@ bool KnownHeaderSize(std::uint32_t size) {
   return size == kCoreHeaderSize || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
-bool KnownBitCount(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
-
 }  // namespace
 
 std::optional<DibHeader> LoadDibFields(ByteSpan head) {
@@ -63,7 +61,9 @@ std::optional<DibHeader> ParseDibHeader(ByteSpan head, DibUse use) {
   if (height > 0x7FFFFFFF) return Refuse(Cause::kTooLarge, std::uint64_t(height));
   h.width = int(width);
   h.height = int(height);
-  if (!KnownBitCount(h.bit_count) || (h.core && (h.bit_count == 16 || h.bit_count == 32)))
+  // A picture stored as JPEG or PNG leaves its bit count 0: the compression is what is refused.
+  if (h.compression == kBiJpeg || h.compression == kBiPng) return Refuse(Cause::kCompression, h.compression, std::uint64_t(h.bit_count));
+  if (!IsDibBitCount(h.bit_count) || (h.core && (h.bit_count == 16 || h.bit_count == 32)))
     return Refuse(Cause::kBitDepth, std::uint64_t(h.bit_count));
 
   h.bitfields = h.compression == kBiBitfields;

@@ -23,6 +23,8 @@ constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
+constexpr std::uint32_t kBiJpeg = 4;
+constexpr std::uint32_t kBiPng = 5;
 
 // An image of an icon keeps its AND mask below its colour rows, and its height counts both.
 enum class DibUse { kIconImage, kPicture };
@@ -57,6 +59,9 @@ struct DibHeader {
   std::size_t PixelsAt() const { return table_at + std::size_t(table_entries) * table_entry_size; }
   bool RunLength() const { return compression == kBiRle8 || compression == kBiRle4; }
 };
+
+// The bits a pixel of a DIB may have.
+constexpr bool IsDibBitCount(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
 // Bytes of a stored row: padded to 4 bytes.
 constexpr std::uint64_t DibStride(std::uint64_t width, int bit_count) { return (width * std::uint64_t(bit_count) + 31) / 32 * 4; }

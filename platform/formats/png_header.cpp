@@ -9,10 +9,7 @@ namespace {
 
 constexpr std::uint8_t kSignature[kPngSignatureSize] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-std::uint32_t LoadBE32(platform::ByteSpan bytes, std::size_t at) {
-  return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |
-         std::uint32_t(bytes[at + 3]);
-}
+using platform::LoadBE32;
 
 }  // namespace
 
@@ -28,6 +25,19 @@ int PngHeader::BitsPerPixel() const {
 
 bool IsPng(platform::ByteSpan bytes) {
   return bytes.size() >= kPngSignatureSize && std::equal(kSignature, kSignature + kPngSignatureSize, bytes.begin());
+}
+
+std::optional<std::size_t> PngLength(platform::ByteSpan bytes) {
+  if (!IsPng(bytes)) return std::nullopt;
+  std::uint64_t at = kPngSignatureSize;
+  // Length, type, data and checksum: each chunk is at least 12 bytes, so this ends within the bytes.
+  while (platform::Fits(bytes.size(), at, 12)) {
+    const std::uint64_t end = at + 12 + std::uint64_t(LoadBE32(bytes, std::size_t(at)));
+    if (end > bytes.size()) return std::nullopt;
+    if (bytes[at + 4] == 'I' && bytes[at + 5] == 'E' && bytes[at + 6] == 'N' && bytes[at + 7] == 'D') return std::size_t(end);
+    at = end;
+  }
+  return std::nullopt;
 }
 
 std::optional<PngHeader> ParsePngHeader(platform::ByteSpan bytes) {

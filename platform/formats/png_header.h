@@ -24,6 +24,10 @@ struct PngHeader {
 };
 
 bool IsPng(platform::ByteSpan bytes);
+// The bytes of the PNG at the start of `bytes` up to its IEND chunk's end, which a container's
+// stated length may overrun; nothing when its chunks run past `bytes` before an IEND.
+std::optional<std::size_t> PngLength(platform::ByteSpan bytes);
+
 // Refused as damaged without the signature, an IHDR first, or with a side of 0 or above 2^31 - 1.
 std::optional<PngHeader> ParsePngHeader(platform::ByteSpan bytes);
 

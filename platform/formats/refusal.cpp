@@ -68,7 +68,7 @@ std::string Describe(const Refusal& refusal) {
     case Cause::kCompression: {
       const std::string_view name = CompressionName(refusal.value);
       text += ": " + (name.empty() ? Grouped(refusal.value) : std::string(name));
-      if (refusal.needed != 0) text += " at " + Grouped(refusal.needed) + " bits";
+      if (refusal.needed != 0 && refusal.value != 4 && refusal.value != 5) text += " at " + Grouped(refusal.needed) + " bits";
       break;
     }
     case Cause::kTooLarge:

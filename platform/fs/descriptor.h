@@ -12,9 +12,14 @@ class Descriptor {
   ~Descriptor() { Reset(-1); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
 
   int Get() const { return fd_; }
-  // Gives the descriptor up without closing it.
+  // Hands the descriptor over to the caller, who closes it.
   int Release() {
     const int fd = fd_;
     fd_ = -1;

@@ -53,31 +53,41 @@ void NewFileWriter::Start(std::string path, std::vector<std::uint8_t> data, bool
   if (wake) work_.notify_one();
 }
 
+void NewFileWriter::Drop() {
+  std::unique_ptr<Job> job = std::move(files_.front());
+  files_.pop_front();
+  if (!threads_.empty()) Await(*job);
+}
+
 int NewFileWriter::Finish(std::vector<std::uint8_t>* data) {
   std::unique_ptr<Job> job = std::move(files_.front());
   files_.pop_front();
   if (threads_.empty()) {
     job->file.Prepare();
   } else {
-    std::unique_lock lock(lock_);
-    // While its file is under way on a thread, this one writes the next waiting rather than sleep.
-    while (!job->prepared) {
-      if (waiting_.empty()) {
-        prepared_.wait(lock);
-        continue;
-      }
-      // Claims go in order: an unclaimed oldest file is the first waiting.
-      Job* next = waiting_.front();
-      waiting_.pop_front();
-      lock.unlock();
-      Write(*next);
-      lock.lock();
-      next->prepared = true;
-    }
+    Await(*job);
   }
   const int result = job->named_ahead ? job->result : job->file.Link();
   if (data) *data = std::move(job->file.Data());
   return result;
+}
+
+void NewFileWriter::Await(Job& job) {
+  std::unique_lock lock(lock_);
+  // While its file is under way on a thread, this one writes the next waiting rather than sleep.
+  while (!job.prepared) {
+    if (waiting_.empty()) {
+      prepared_.wait(lock);
+      continue;
+    }
+    // Claims go in order: an unclaimed oldest file is the first waiting.
+    Job* next = waiting_.front();
+    waiting_.pop_front();
+    lock.unlock();
+    Write(*next);
+    lock.lock();
+    next->prepared = true;
+  }
 }
 
 void NewFileWriter::AbandonAfter(std::size_t keep) {

@@ -36,6 +36,9 @@ class NewFileWriter {
   // Gives the oldest write begun and not finished its name and returns what WriteNewFileSafely
   // would give: 0, EEXIST (nothing changed) or an errno value. `data`, when given, takes its bytes.
   int Finish(std::vector<std::uint8_t>* data = nullptr);
+  // Finishes the oldest write begun without naming it: nothing is left of it, unless it was named
+  // ahead.
+  void Drop();
   // Drops the writes begun after the oldest `keep` unfinished ones, leaving nothing of them (none
   // has a name).
   void AbandonAfter(std::size_t keep);
@@ -55,6 +58,8 @@ class NewFileWriter {
     int result = 0;  // of a file named ahead
   };
   void Work();
+  // Waits until `job`, taken from files_, is written, writing the waiting files meanwhile.
+  void Await(Job& job);
   static void Write(Job& job);
 
   std::deque<std::unique_ptr<Job>> files_;  // begun, in order; only the batch's thread changes it

@@ -24,6 +24,20 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The rule of the kernel's fs.protected_symlinks, which never sees the links resolved here: in a
+// sticky folder that everyone may write to, only a link of this user or of the folder's owner is
+// followed, so that nobody can plant one in /tmp that makes us write where they choose. Applied to
+// root as well.
+int MayFollow(const std::string& path, const struct stat& link) {
+  if (link.st_uid == ::geteuid()) return 0;
+  const std::string folder = FolderOf(path);
+  struct stat info {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &info) < 0) return errno;
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  if ((info.st_mode & kShared) != kShared || info.st_uid == link.st_uid) return 0;
+  return kLinkOfAnotherUser;
+}
+
 // Follows links at the last part of `path` until it names something that is not a link, or
 // nothing. `exists` tells which, `info` describes what is there.
 int ResolveTarget(std::string& path, bool& exists, struct stat& info) {
@@ -38,6 +52,7 @@ int ResolveTarget(std::string& path, bool& exists, struct stat& info) {
       return 0;
     }
     if (hops == kMaxLinks) return ELOOP;
+    if (int err = MayFollow(path, info); err != 0) return err;
     std::string text(static_cast<std::size_t>(info.st_size) + 256, '\0');
     const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
     if (length < 0) return errno;
@@ -61,6 +76,16 @@ int CreateTemporary(const std::string& folder, std::string& temporary, int& fd) 
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = TemporaryName(folder);
     const int err = seam::CreateNew(temporary, fd);
+    if (err != EEXIST) return err;
+  }
+  return EEXIST;
+}
+
+// Gives the unnamed file open as `fd` a hidden name of its own in `folder`.
+int LinkTemporary(int fd, const std::string& folder, std::string& temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = TemporaryName(folder);
+    const int err = seam::Link(fd, temporary);
     if (err != EEXIST) return err;
   }
   return EEXIST;
@@ -114,10 +139,41 @@ Unnamed WriteUnnamed(const std::string& target, std::span<const std::uint8_t> da
   return err == 0 ? Unnamed::Written : Unnamed::Failed;
 }
 
-// The whole way: links followed, an existing file locked, flushed and replaced, a new name written
-// as an unnamed file (when `unnamed` and the file system can) or as a named one.
+// Replaces the existing `target` by an unnamed file, filled, given `permissions` and flushed
+// before it is named for the rename: a process killed part way leaves nothing behind.
+Unnamed ReplaceUnnamed(const std::string& target, mode_t permissions, std::span<const std::uint8_t> data,
+                       int& err) {
+  const std::string folder = FolderOf(target);
+  int fd = -1;
+  err = seam::CreateUnnamed(folder.empty() ? std::string(".") : folder, fd);
+  if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL) return Unnamed::Unable;
+  if (err != 0) return Unnamed::Failed;
+  const std::string unnamed = seam::DescriptorPath(fd);
+  err = seam::WriteAll(fd, unnamed, data);
+  if (err == 0 && ::fchmod(fd, permissions) < 0) err = errno;
+  if (err == 0) err = seam::Fsync(fd, unnamed);
+  std::string temporary;
+  bool named = false;
+  if (err == 0) {
+    err = LinkTemporary(fd, folder, temporary);
+    if (err == ENOENT) {  // no /proc to link from
+      seam::Close(fd, unnamed);
+      return Unnamed::Unable;
+    }
+    named = err == 0;
+  }
+  const int closed = seam::Close(fd, unnamed);
+  if (err == 0) err = closed;
+  if (err == 0) err = seam::Rename(temporary, target);
+  if (err != 0 && named) ::unlink(temporary.c_str());
+  return err == 0 ? Unnamed::Written : Unnamed::Failed;
+}
+
+// The whole way: links followed where the user may follow them, an existing file locked, flushed
+// and replaced, a new name written as an unnamed file (when `unnamed` and the file system can) or
+// as a named one; an existing file is replaced through an unnamed file under the same condition.
 int WriteResolved(const std::string& path, std::span<const std::uint8_t> data, bool unnamed) {
-  for (;; unnamed = false) {
+  for (bool replace_unnamed = unnamed;; unnamed = false) {
     std::string target = path;
     bool exists = false;
     struct stat info {};
@@ -151,6 +207,11 @@ int WriteResolved(const std::string& path, std::span<const std::uint8_t> data, b
       if (!S_ISREG(info.st_mode)) return EINVAL;
     }
 
+    if (exists && replace_unnamed) {
+      int err = 0;
+      const Unnamed result = ReplaceUnnamed(target, info.st_mode & 0777, data, err);
+      if (result != Unnamed::Unable) return result == Unnamed::Written ? 0 : err;
+    }
     std::string temporary;
     int fd = -1;
     if (int err = CreateTemporary(FolderOf(target), temporary, fd); err != 0) return err;

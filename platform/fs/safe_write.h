@@ -11,14 +11,20 @@
 
 namespace fs {
 
-// Puts `data` into a new temporary file in the target's folder and renames it over `path`; a new
-// name is written as an unnamed file linked into place where the file system can (one change to
-// the folder). A link at `path` is followed: the file it names is replaced. An existing target
-// keeps its permission bits, is flushed to disk first (a crash leaves the old file or the new
-// one) and is held under an exclusive lock while it is replaced. On any failure the temporary
-// file is removed, the target is left exactly as it was and no file is left at a new name.
-// Returns 0, or an errno value: EWOULDBLOCK when another program holds the target's lock,
-// EISDIR for a folder, EINVAL for something that is not a regular file (a device, a pipe).
+// What the writers return for a link at the target that the kernel's fs.protected_symlinks would
+// not let this user follow: in a sticky folder that everyone may write to (/tmp), a link whose
+// owner is neither the user nor the folder's owner. No errno value: nothing else means this.
+inline constexpr int kLinkOfAnotherUser = -1;
+
+// Puts `data` into a new file in the target's folder and renames it over `path`; where the file
+// system can, that file is unnamed (O_TMPFILE) until it is complete, and a new name is linked into
+// place directly (one change to the folder). A link at `path` is followed as the kernel would
+// follow it for the user: the file it names is replaced. An existing target keeps its permission
+// bits, is flushed to disk first (a crash leaves the old file or the new one) and is held under an
+// exclusive lock while it is replaced. On any failure the temporary file is removed, the target
+// is left exactly as it was and no file is left at a new name. Returns 0, kLinkOfAnotherUser, or
+// an errno value: EWOULDBLOCK when another program holds the target's lock, EISDIR for a folder,
+// EINVAL for something that is not a regular file (a device, a pipe).
 int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data);
 
 // The same for a name that nothing has yet: EEXIST, with nothing changed, when anything is there

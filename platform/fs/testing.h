@@ -8,8 +8,9 @@
 namespace fs::testing {
 
 // The steps of a safe write. A new name: CreateUnnamed, Write, Link, Close (the file has no name
-// until Link). An existing file, or a new name where unnamed files cannot be made or linked:
-// Create, Write, Fsync (only for an existing file), Close, Rename.
+// until Link). An existing file: CreateUnnamed, Write, Fsync, Link (to a hidden temporary name),
+// Close, Rename. Where unnamed files cannot be made or linked: Create, Write, Fsync (only for an
+// existing file), Close, Rename.
 enum class Step { Create, CreateUnnamed, Write, Fsync, Close, Rename, Link };
 
 // While alive, `step` of every safe write fails with `err`. A Write fault first lets

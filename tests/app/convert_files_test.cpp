@@ -193,6 +193,7 @@ TEST_F(ConvertTest, ExistingBmpIsReplacedOnlyAfterOk) {
     EXPECT_EQ(services.confirm.asked[0].owner, window.get());
     EXPECT_EQ(services.confirm.asked[0].caption, Q("保存文件"));
     EXPECT_EQ(services.confirm.asked[0].text, Q("文件同名, 是否覆盖?"));
+    EXPECT_EQ(services.confirm.asked[0].detail, Q("Cat.BMP")) << "the file asked about";
     if (c.replaced) {
       ExpectTemplatePixels(imaging_test::ReadFile(target), [](int, int) { return kTemplateIndex[9]; });
     } else {
@@ -202,7 +203,8 @@ TEST_F(ConvertTest, ExistingBmpIsReplacedOnlyAfterOk) {
     EXPECT_EQ(watch->Progress().back(), 500);
     EXPECT_TRUE(window->ico_queue.empty());
     EXPECT_EQ(window->list_clb->count(), 0);
-    EXPECT_EQ(widgets::Hint(window->list_clb), Q("已完成1个文件的转换！"));
+    // The hint counts the files written, as page 4's does.
+    EXPECT_EQ(widgets::Hint(window->list_clb), c.replaced ? Q("已完成1个文件的转换！") : Q("已完成0个文件的转换！"));
   }
 }
 
@@ -341,7 +343,8 @@ TEST_F(ConvertTest, FilesWithoutAnIconAreNamedInTheCompletionMessage) {
   EXPECT_EQ(watch->Progress(), (std::vector<int>{125, 250, 375, 500}));
   EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.ico", "d.ico"}));
   ASSERT_EQ(services.message.shown.size(), 1u);
-  EXPECT_EQ(services.message.shown[0].text, Q("完成转换!\n以下2个文件没有转换：\njunk.bmp\nmissing.bmp"));
+  EXPECT_EQ(services.message.shown[0].text,
+            Q("完成转换!\n以下2个文件没有转换：\njunk.bmp（不是位图）\nmissing.bmp（文件不存在）"));
   EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成2个文件的转换！"));
 
   // The next run starts a new account: all written, the designed texts.
@@ -358,7 +361,7 @@ TEST_F(ConvertTest, MoreThanTenSkippedFilesAreCutShort) {
   for (int i = 0; i < 12; ++i) {
     const std::string name = "bad" + std::to_string(i) + ".bmp";
     inputs.push_back(Put(name, Bytes(10, 'x')));
-    if (i < 10) expected += "\n" + QString::fromStdString(name);
+    if (i < 10) expected += "\n" + QString::fromStdString(name) + Q("（不是位图）");
   }
   inputs.push_back(Put("good.bmp", Bmp24([](int, int) { return gdi::RGB(0, 0, 0); })));
   Pick(4, inputs);
@@ -397,6 +400,159 @@ TEST_F(ConvertTest, FullDiskStopsTheRunAndLosesNothing) {
     EXPECT_EQ(services.error_report.shown.size(), 2u);
     EXPECT_EQ(OutputNames(), (std::vector<std::string>{"Cat" + ext, "New" + ext}));
     EXPECT_EQ(imaging_test::ReadFile((Out() / ("Cat" + ext)).string()), old);
+  }
+}
+
+}  // namespace
+}  // namespace convert_test
+
+namespace convert_test {
+namespace {
+
+Bytes GreenBmp() { return Bmp24([](int, int) { return gdi::RGB(0, 128, 0); }); }
+
+TEST_F(ConvertTest, EachUnconvertedFileIsNamedWithWhy) {
+  Bytes cut = GreenBmp();
+  cut.resize(40);  // a bitmap's header, its pixels cut off
+  Bytes two_bits = GreenBmp();
+  two_bits[28] = 2;  // the bit count: no bitmap has 2 bits a pixel
+  std::filesystem::create_directories(In() / "folder.bmp");
+  const struct {
+    std::string path;
+    const char* shown;
+  } cases[] = {
+      {Put("empty.bmp", {}), "empty.bmp（空文件）"},
+      {Put("text.bmp", Bytes(100, 'j')), "text.bmp（不是位图）"},
+      {Put("cut.bmp", cut), "cut.bmp（文件不完整）"},
+      {Put("two.bmp", two_bits), "two.bmp（不支持的颜色位数）"},
+      {(In() / "missing.bmp").string(), "missing.bmp（文件不存在）"},
+      {(In() / "folder.bmp").string(), "folder.bmp（是文件夹）"},
+  };
+  std::vector<std::string> inputs = {Put("good.bmp", GreenBmp())};
+  QString expected = Q("完成转换!\n以下6个文件没有转换：");
+  for (const auto& c : cases) {
+    inputs.push_back(c.path);
+    expected += Q("\n") + Q(c.shown);
+  }
+  Pick(4, inputs);
+  Start(4);
+  EXPECT_TRUE(services.error_report.shown.empty());
+  ASSERT_EQ(services.message.shown.size(), 1u);
+  EXPECT_EQ(services.message.shown[0].text, expected);
+  EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成1个文件的转换！"));
+}
+
+TEST_F(ConvertTest, EachRunListsOnlyItsOwnUnconvertedFiles) {
+  const std::string junk = Put("junk.bmp", Bytes(100, 'j'));
+  const std::string good = Put("good.bmp", GreenBmp());
+  const std::string blocked = Put("blocked.bmp", GreenBmp());
+  const struct {
+    const char* name;
+    std::function<void()> between;  // after the stopped run, before the good file's run
+  } cases[] = {
+      {"a cleared queue", [&] { window->icolist_clb->actions().at(1)->trigger(); }},
+      {"the rest run on", [&] { std::filesystem::remove(Out() / "blocked.ico"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    services.message.shown.clear();
+    services.error_report.shown.clear();
+    // The junk file is skipped, then a folder where blocked's icon goes stops the run.
+    std::filesystem::create_directory(Out() / "blocked.ico");
+    Pick(4, {junk, blocked});
+    Start(4);
+    ASSERT_EQ(services.error_report.shown.size(), 1u);
+    EXPECT_TRUE(services.message.shown.empty());
+    c.between();
+    Pick(4, {good});
+    Start(4);
+    ASSERT_EQ(services.message.shown.size(), 1u);
+    EXPECT_EQ(services.message.shown[0].text, Q("完成转换!")) << "junk.bmp was the stopped run's";
+    std::filesystem::remove_all(Out());
+    std::filesystem::create_directory(Out());
+  }
+}
+
+// Every output of the run is there already; the answers of one run do not reach the next.
+TEST_F(ConvertTest, ReplaceAllAndSkipAllAnswerForTheRestOfTheRun) {
+  using A = ui::OverwriteAnswer;
+  const struct {
+    const char* name;
+    std::vector<A> answers;
+    std::vector<bool> replaced;
+    const char* hint;
+  } cases[] = {
+      {"replace all", {A::ReplaceAll}, {true, true, true}, "已完成3个文件的转换！"},
+      {"skip all", {A::SkipAll}, {false, false, false}, "已完成0个文件的转换！"},
+      {"one, then skip all", {A::Replace, A::SkipAll}, {true, false, false}, "已完成1个文件的转换！"},
+      {"skip, then replace all", {A::Skip, A::ReplaceAll}, {false, true, true}, "已完成2个文件的转换！"},
+  };
+  for (int page : {3, 4}) {
+    const std::string in_ext = page == 3 ? ".ico" : ".bmp";
+    const std::string out_ext = page == 3 ? ".BMP" : ".ico";
+    const Bytes input = page == 3 ? SolidIco(9) : GreenBmp();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(page) + " " + c.name);
+      std::vector<std::string> inputs;
+      for (const char* name : {"a", "b", "c"}) {
+        inputs.push_back(Put(name + in_ext, input));
+        imaging_test::WriteFile((Out() / (name + out_ext)).string(), {'o', 'l', 'd'});
+      }
+      services.confirm.asked.clear();
+      for (const A answer : c.answers) services.confirm.ScriptOverwrite({answer});
+      Pick(page, inputs);
+      Start(page);
+      ASSERT_EQ(services.confirm.asked.size(), c.answers.size());
+      for (std::size_t i = 0; i < c.answers.size(); ++i) {
+        EXPECT_EQ(services.confirm.asked[i].detail, QString::fromStdString(std::string(1, char('a' + i)) + out_ext));
+      }
+      for (std::size_t i = 0; i < 3; ++i) {
+        const Bytes now = imaging_test::ReadFile((Out() / (std::string(1, char('a' + i)) + out_ext)).string());
+        EXPECT_EQ(now != Bytes({'o', 'l', 'd'}), c.replaced[i]) << i;
+      }
+      EXPECT_EQ(widgets::Hint(Page(page).list), Q(c.hint));
+      // The next run asks again.
+      services.confirm.asked.clear();
+      Pick(page, {inputs[0]});
+      Start(page);
+      EXPECT_EQ(services.confirm.asked.size(), 1u);
+    }
+  }
+}
+
+// Inputs of one run that make one output name: the later ones ask, naming the input that wrote
+// it, even after "replace all" for the files that were there before.
+TEST_F(ConvertTest, InputsOfOneOutputNameAreAskedAboutEvenAfterReplaceAll) {
+  using A = ui::OverwriteAnswer;
+  for (int page : {3, 4}) {
+    SCOPED_TRACE(page);
+    const std::string out_ext = page == 3 ? ".BMP" : ".ico";
+    const auto input = [&](const std::string& name, std::uint8_t index) {
+      if (page == 3) return Put(name, SolidIco(index));
+      return Put(name, Bmp24([index](int, int) { return imaging_test::kDeviceColors[index]; }));
+    };
+    const std::string ext = page == 3 ? "ico" : "bmp";
+    const std::string upper = page == 3 ? "ICO" : "BMP";
+    const std::vector<std::string> inputs = {input("a/x." + ext, 9), input("b/x." + ext, 10),
+                                             input("a/x." + upper, 12)};
+    const std::string target = (Out() / ("x" + out_ext)).string();
+    imaging_test::WriteFile(target, {'o', 'l', 'd'});
+    services.confirm.asked.clear();
+    services.confirm.ScriptOverwrite({A::ReplaceAll, A::Skip, A::Replace});
+    Pick(page, inputs);
+    Start(page);
+    ASSERT_EQ(services.confirm.asked.size(), 3u);
+    const QString name = QString::fromStdString("x" + out_ext);
+    EXPECT_EQ(services.confirm.asked[0].detail, name);
+    const QString written_from_a = name + Q("\n（本次转换已由") + QString::fromStdString(inputs[0]) + Q("写入）");
+    EXPECT_EQ(services.confirm.asked[1].detail, written_from_a);
+    EXPECT_EQ(services.confirm.asked[2].detail, written_from_a) << "b's was skipped";
+    if (page == 3) {
+      ExpectTemplatePixels(imaging_test::ReadFile(target), [](int, int) { return kTemplateIndex[12]; });
+    } else {
+      EXPECT_EQ(ReadSixteenColourIco(imaging_test::ReadFile(target)).Color(7, 7), imaging_test::kDeviceColors[12]);
+    }
+    EXPECT_EQ(widgets::Hint(Page(page).list), Q("已完成2个文件的转换！"));
   }
 }
 

@@ -59,6 +59,62 @@ TEST_F(FilesTest, EachKindOfFileGoesToItsPage) {
   EXPECT_TRUE(window->FlatButton3->isEnabled());
 }
 
+// A file given to page 2 that cannot be read is not only counted 0: the user is told why.
+TEST_F(FilesTest, AFileThatCannotBeReadSaysWhy) {
+  std::filesystem::create_directories(In() / "folder.exe");
+  const struct {
+    std::string path;
+    const char* why;  // nothing: a readable file without icons, only counted
+  } cases[] = {
+      {(In() / "missing.exe").string(), "文件不存在"},
+      {(In() / "gone" / "missing.exe").string(), "文件不存在"},
+      {(In() / "folder.exe").string(), "是文件夹"},
+      {Put("empty.exe", {}), "空文件"},
+      {Put("text.exe", Bytes(100, 't')), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    services.message.shown.clear();
+    window->TakeFiles({Named(c.path)});
+    EXPECT_EQ(window->page_no, 2);
+    EXPECT_EQ(window->lab->Caption(), Q("共有:0图标！"));
+    if (c.why == nullptr) {
+      EXPECT_TRUE(services.message.shown.empty());
+      continue;
+    }
+    ASSERT_EQ(services.message.shown.size(), 1u);
+    EXPECT_EQ(services.message.shown[0].owner, window.get());
+    EXPECT_EQ(services.message.shown[0].text, Q("无法读取文件“") + Named(c.path) + Q("”：") + Q(c.why) + Q("！"));
+  }
+}
+
+// Files that go to a page other than the one shown are noted in the hint of the button that leads
+// there, until that page is shown.
+TEST_F(FilesTest, FilesForAnotherPageSaySoInTheHint) {
+  const std::string exe = Put("tool.exe", imaging_test::Bytes{'M', 'Z'});
+  const std::string ico = Put("a.ico", SolidIco());
+  const std::string ico2 = Put("b.ico", SolidIco());
+  const std::string bmp = Put("p.bmp", Bmp24([](int, int) { return gdi::COLORREF{0}; }));
+  window->TakeFiles({Named(exe), Named(bmp), Named(ico), Named(ico2)});
+  ASSERT_EQ(window->page_no, 2);
+  EXPECT_EQ(widgets::Hint(window->next_btn),
+            Q("ICO转换Tarvix(ico to bmp)！\nICO转换Tarvix(ICO TO BMP)：新加入2个文件！\n"
+              "ICO转换Tarvix(BMP TO ICO)：新加入1个文件！"));
+  EXPECT_EQ(widgets::Hint(window->back_btn), Q("关于Korvel软件！"));
+  GoTo(3);
+  EXPECT_EQ(widgets::Hint(window->next_btn), Q("ICO转换Tarvix(bmp to ico)!\nICO转换Tarvix(BMP TO ICO)：新加入1个文件！"));
+  EXPECT_EQ(widgets::Hint(window->back_btn), Q("ICO窃取Tarvix!"));
+  GoTo(4);
+  GoTo(3);
+  EXPECT_EQ(widgets::Hint(window->next_btn), Q("ICO转换Tarvix(bmp to ico)!")) << "page 4 was seen";
+  // Page 2 gets a new file while page 3 is shown.
+  window->TakeFiles({Named(exe)});
+  EXPECT_EQ(window->page_no, 2) << "the first file's page is shown";
+  window->TakeFiles({Named(bmp), Named(exe)});
+  EXPECT_EQ(window->page_no, 4);
+  EXPECT_EQ(widgets::Hint(window->back_btn), Q("ICO转换Tarvix(ico to bmp)!\nICO窃取Tarvix：已打开新文件！"));
+}
+
 TEST_F(FilesTest, FilesDroppedOnTheWindowJoinTheQueue) {
   const std::string ico = Put("a.ico", SolidIco());
   const std::string ico2 = Put("b.ico", SolidIco());

@@ -189,7 +189,7 @@ TEST_F(ThiefPageTest, DialogsAreSetUpOnceAndOpenWhereTheLastChoiceWas) {
   EXPECT_EQ(save.filter, QString::fromUtf8("图标文件(*.ico)|*.ico|原始图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png"));
   EXPECT_EQ(save.default_extension, QStringLiteral("ico"));
   EXPECT_TRUE(save.extension_from_filter);
-  EXPECT_FALSE(save.overwrite_prompt);
+  EXPECT_TRUE(save.overwrite_prompt) << "a typed name of a file there asks before replacing it";
   EXPECT_TRUE(save.show_read_only);
   EXPECT_FALSE(save.resolve_links);
 }

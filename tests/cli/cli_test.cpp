@@ -1,8 +1,10 @@
 // icotarvix-cli as installed (bin/ of a prefix that `cmake --install` filled), run as a whole
 // process on files written by the extractor's test writers.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <png.h>
 #include <pty.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -201,6 +203,10 @@ TEST_F(CliTest, ExtractsInThreeForms) {
     EXPECT_EQ(png->width, c.side);
     EXPECT_EQ(png->height, c.side);
     EXPECT_EQ(Bytes(png->rgba.begin(), png->rgba.begin() + 4), c.first_pixel);
+    // A stored PNG is written as it is stored, not decoded and encoded again.
+    if (c.side == 256) {
+      EXPECT_EQ(Read(out + "/app-0.png"), ThreeKinds()[2].image);
+    }
   }
 
   got = Run({"extract", file, "--index", "5", "-o", out});
@@ -270,6 +276,69 @@ TEST_F(CliTest, ConvertsBatchesAndNamesEachFailure) {
   EXPECT_EQ(Read(out + "/Sky.ico").size(), 766u);
 }
 
+TEST_F(CliTest, InputsOfOneRunThatMakeOneOutputAreReported) {
+  const Bytes ico = extract_test::IcoFile({Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, 0)}});
+  extract_test::Dib picture;
+  picture.width = picture.height = 32;
+  picture.bpp = 24;
+  picture.pixel = [](int, int) { return extract_test::Rgb(0, 0, 255); };
+  const Bytes bmp = extract_test::BmpFile(picture);
+  for (const char* folder : {"a", "b"}) std::filesystem::create_directory(Path(folder));
+  const std::string out = Path("out");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // the inputs and their options; "-o out" is added
+    Bytes bytes;
+    std::vector<std::string> written;  // in the order printed
+    std::string collision;  // the later input, the output, the earlier input; empty when none
+  } cases[] = {
+      {"TwoFolders", {"ico2bmp", "a/x.ico", "b/x.ico"}, ico, {"x.BMP"}, "b/x.ico: makes OUT/x.BMP as a/x.ico does"},
+      {"TwoFoldersOverwriting", {"ico2bmp", "a/x.ico", "b/x.ico", "--overwrite"}, ico, {"x.BMP"},
+       "b/x.ico: makes OUT/x.BMP as a/x.ico does"},
+      // The extension is replaced, so its case never tells the outputs apart.
+      {"ExtensionCase", {"bmp2ico", "a/sky.bmp", "a/sky.BMP"}, bmp, {"sky.ico"},
+       "a/sky.BMP: makes OUT/sky.ico as a/sky.bmp does"},
+      // Names are Linux's: another case of the name is another file.
+      {"NameCase", {"ico2bmp", "a/x.ico", "a/X.ico"}, ico, {"x.BMP", "X.BMP"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    std::vector<std::string> args = {c.args[0]};
+    for (std::size_t i = 1; i < c.args.size(); ++i) {
+      if (c.args[i].rfind("--", 0) == 0) {
+        args.push_back(c.args[i]);
+        continue;
+      }
+      args.push_back(Write(c.args[i], c.bytes));
+    }
+    args.insert(args.end(), {"-o", out});
+    const Outcome got = Run(args);
+    std::string printed;
+    for (const std::string& name : c.written) printed += out + "/" + name + "\n";
+    EXPECT_EQ(got.out, printed);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), std::ptrdiff_t(c.written.size()));
+    if (c.collision.empty()) {
+      EXPECT_EQ(got.status, 0) << got.err;
+      continue;
+    }
+    EXPECT_EQ(got.status, 1);
+    std::string said = dir_.string() + "/" + c.collision;
+    said.replace(said.find("OUT"), 3, out);
+    said.replace(said.rfind(" as ") + 4, 0, dir_.string() + "/");
+    EXPECT_NE(got.err.find(said), std::string::npos) << got.err << "\nwanted: " << said;
+  }
+  // A link of the user's own that makes a second name for the first output counts as that output.
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directory(out);
+  std::filesystem::create_symlink("x.BMP", out + "/y.BMP");
+  const Outcome got = Run({"ico2bmp", Write("a/x.ico", ico), Write("b/y.ico", ico), "-o", out, "--overwrite"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("b/y.ico: makes " + out + "/y.BMP as " + Path("a/x.ico") + " does"), std::string::npos)
+      << got.err;
+}
+
 TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
   const std::string file = Write("app.exe", Library());
   struct Case {
@@ -292,6 +361,9 @@ TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
     EXPECT_EQ(png->width, c.side) << c.size;
     EXPECT_EQ(png->height, c.side);
     EXPECT_EQ(Bytes(png->rgba.begin(), png->rgba.begin() + 4), c.first_pixel) << c.size;
+    if (c.side == 256) {
+      EXPECT_EQ(Read(target), ThreeKinds()[2].image) << "the stored PNG, as stored";
+    }
   }
   // An empty OUTPUT made for the thumbnailer is filled; one with content is kept.
   std::ofstream(Path("placeholder.png"));
@@ -310,14 +382,197 @@ TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
   }
 }
 
-TEST_F(CliTest, ThumbnailerEntryRunsTheInstalledProgram) {
-  const std::string entry = ReadText(std::string(ICON_CLI_PREFIX) + "/share/thumbnailers/icotarvix.thumbnailer");
-  EXPECT_EQ(entry.rfind("[Thumbnailer Entry]\n", 0), 0u);
-  EXPECT_NE(entry.find("\nTryExec=icotarvix-cli\n"), std::string::npos);
-  EXPECT_NE(entry.find("\nExec=icotarvix-cli thumbnail -s %s %i %o\n"), std::string::npos);
+// Another user's link in /tmp to one of the user's files is never followed, whatever writes.
+TEST_F(CliTest, OverwriteDoesNotFollowALinkAnotherUserPlantedInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+  const std::string app = Write("app.exe", Library());
+  const std::string icon = Write("x.ico", extract_test::IcoFile({Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, 0)}}));
+  const std::string victim = Write("victim", Bytes{'m', 'i', 'n', 'e'});
+  const std::string shared = Path("tmp");
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string planted;
+  } cases[] = {
+      {{"thumbnail", "-s", "32", app, shared + "/t.png", "--overwrite"}, shared + "/t.png"},
+      {{"extract", app, "--index", "0", "-o", shared, "--overwrite"}, shared + "/app-0.ico"},
+      {{"ico2bmp", icon, "-o", shared, "--overwrite"}, shared + "/x.BMP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.planted);
+    ASSERT_EQ(::symlink(victim.c_str(), c.planted.c_str()), 0);
+    ASSERT_EQ(::lchown(c.planted.c_str(), 65534, 65534), 0);
+    const Outcome got = Run(c.args);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_NE(got.err.find(c.planted + ": is a link another user made in a shared folder: not followed"),
+              std::string::npos)
+        << got.err;
+    EXPECT_EQ(ReadText(victim), "mine");
+    EXPECT_TRUE(std::filesystem::is_symlink(c.planted));
+  }
+}
+
+// The thumbnailer's decoding runs confined: each call it has no need for ends it, and the command
+// fails without writing anything; with no such call the same program makes the thumbnail.
+TEST_F(CliTest, ThumbnailDecodingEndsAtAForbiddenCall) {
+  const std::string file = Write("app.exe", Library());
+  for (const char* call : {"none", "open", "socket", "exec", "map-exec", "write-stdout"}) {
+    SCOPED_TRACE(call);
+    const std::string target = Path(std::string(call) + ".png");
+    const Outcome got = RunProgram(ICON_CONFINE_PROBE, {call, "thumbnail", "-s", "32", file, target}, dir_.string());
+    if (std::string(call) == "none") {
+      EXPECT_EQ(got.status, 0) << got.err;
+      EXPECT_TRUE(ReadPng(Read(target)));
+      continue;
+    }
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find("app.exe: its reading was stopped: it made a forbidden system call"), std::string::npos)
+        << got.err;
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+}
+
+TEST_F(CliTest, ThumbnailerEntryIsInstalledOnlyUnderUsr) {
+  // The prefix of these tests lies in the build tree: GNOME's sandbox would not see it, and a
+  // user's entry would outrank the system's, so none is installed (ThumbnailClients installs one
+  // under /usr/local and runs it).
+  EXPECT_FALSE(std::filesystem::exists(std::string(ICON_CLI_PREFIX) + "/share/thumbnailers/icotarvix.thumbnailer"));
+  EXPECT_TRUE(std::filesystem::exists(std::string(ICON_CLI_PREFIX) + "/share/man/man1/icotarvix-cli.1.gz"));
+  const std::string entry = ReadText(std::string(ICON_SOURCE_DIR) + "/share/thumbnailers/icotarvix.thumbnailer.in");
+  EXPECT_NE(entry.find("\nTryExec=@ICON_BINDIR@/icotarvix-cli\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=@ICON_BINDIR@/icotarvix-cli thumbnail -s %s %i %o\n"), std::string::npos);
   for (const char* type : {"application/x-ms-dos-executable;", "application/x-msdownload;", "image/vnd.microsoft.icon;"})
     EXPECT_NE(entry.find(type), std::string::npos) << type;
-  EXPECT_TRUE(std::filesystem::exists(std::string(ICON_CLI_PREFIX) + "/share/man/man1/icotarvix-cli.1"));
+}
+
+TEST_F(CliTest, ThumbnailIsWrittenIntoTheFileTheServiceMadeAndHoldsOpen) {
+  // A thumbnail service makes OUTPUT, keeps it open and reads the picture back through that
+  // descriptor: a file renamed over the name would never reach it.
+  const std::string file = Write("app.exe", Library());
+  const std::string output = Path("service.png");
+  std::ofstream(output).close();
+  const int held = ::open(output.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  const Outcome got = Run({"thumbnail", "-s", "32", file, output});
+  EXPECT_EQ(got.status, 0) << got.err;
+  Bytes seen(1 << 16);
+  const ssize_t n = ::pread(held, seen.data(), seen.size(), 0);
+  ::close(held);
+  ASSERT_GT(n, 0) << "the service's own descriptor reads an empty file";
+  seen.resize(std::size_t(n));
+  EXPECT_EQ(seen, Read(output));
+  const auto png = ReadPng(seen);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 32);
+}
+
+TEST_F(CliTest, VersionOnEveryCommand) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"list", "--version"}, {"extract", "x.exe", "--version"}, {"ico2bmp", "--version"},
+           {"bmp2ico", "--version"}, {"thumbnail", "--version"}}) {
+    const Outcome got = Run(args);
+    EXPECT_EQ(got.status, 0) << args[0];
+    EXPECT_EQ(got.out, "icotarvix-cli 1.0\n");
+    EXPECT_EQ(got.err, "");
+  }
+  // After "--" it is a file's name.
+  EXPECT_EQ(Run({"list", "--", "--version"}).status, 1);
+}
+
+TEST_F(CliTest, ValuesWrittenOntoTheirOptions) {
+  const std::string file = Write("app.exe", Library());
+  std::filesystem::create_directory(Path("out"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string written;
+  } cases[] = {
+      {{"thumbnail", "-s32", file, Path("a.png")}, Path("a.png")},
+      {{"thumbnail", "--size=32", file, Path("b.png")}, Path("b.png")},
+      {{"extract", file, "--index=1", "-o" + Path("out")}, Path("out") + "/app-1.ico"},
+  };
+  for (const Case& c : cases) {
+    const Outcome got = Run(c.args);
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_TRUE(std::filesystem::exists(c.written)) << c.written;
+  }
+  EXPECT_EQ(ReadPng(Read(Path("a.png")))->width, 32);
+  // A flag takes no value written onto it.
+  const Outcome wrong = Run({"list", "-hx", file});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("unknown option -hx"), std::string::npos);
+}
+
+TEST_F(CliTest, DashIsStandardInputAndOutput) {
+  const std::string file = Write("app.exe", Library());
+  const Bytes icon = extract_test::IcoFile({Entry{48, 48, 32, 0, extract_test::SolidIconImage(48, 48, Argb(0xFF, 0, 0, 255))}});
+  const std::string ico = Write("one.ico", icon);
+
+  // thumbnail - -: a file piped through.
+  Outcome got = RunProgram(kProgram, {"thumbnail", "-s", "32", "-", "-"}, dir_.string(), -1, file);
+  EXPECT_EQ(got.status, 0) << got.err;
+  auto png = ReadPng(Bytes(got.out.begin(), got.out.end()));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 32);
+  EXPECT_FALSE(std::filesystem::exists(Path("-")));
+
+  got = RunProgram(kProgram, {"list", "-"}, dir_.string(), -1, ico);
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.out, "-: 1 icon\n  0: 1 image\n    48x48 32-bit DIB 9640 bytes\n");
+
+  // extract -o -: the one icon's bytes; several icons need --index.
+  got = RunProgram(kProgram, {"extract", "-", "-o", "-"}, dir_.string(), -1, ico);
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(Bytes(got.out.begin(), got.out.end()), icon);
+  got = Run({"extract", file, "-o", "-"});
+  EXPECT_EQ(got.status, 2);
+  EXPECT_NE(got.err.find("-o - takes one icon"), std::string::npos);
+  got = Run({"extract", file, "--index", "1", "--format", "png", "-o", "-"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  png = ReadPng(Bytes(got.out.begin(), got.out.end()));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->width, 48);
+  // extract - names its files after stdin.
+  std::filesystem::create_directory(Path("out"));
+  got = RunProgram(kProgram, {"extract", "-", "-o", Path("out")}, dir_.string(), -1, ico);
+  EXPECT_EQ(got.out, Path("out") + "/stdin-0.ico\n");
+}
+
+TEST_F(CliTest, AFailedWriteSaysWhy) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::string file = Write("app.exe", Library());
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"list", file}, {"list", "--json", file}, {"thumbnail", "-s", "32", file, "-"},
+           {"extract", file, "--index", "0", "-o", "-"}, {"--help"}}) {
+    const Outcome got = RunProgram(kProgram, args, dir_.string(), -1, "/dev/null", "/dev/full");
+    EXPECT_EQ(got.status, 1) << args[0];
+    EXPECT_EQ(got.err, "icotarvix-cli: standard output: No space left on device\n") << args[0];
+  }
+}
+
+TEST_F(CliTest, ListAsJsonTellsWhatTheImagesOwnHeadersSay) {
+  const std::string file = Write("app.exe", Library());
+  // The directory claims 48 x 48 at 8 bits; the image is 16 x 16 at 32 bits.
+  const std::string odd = Write("odd\"name\xff.ico",
+                                extract_test::IcoFile({Entry{48, 48, 8, 0, extract_test::SolidIconImage(16, 16, 0)}}));
+  const Outcome got = Run({"list", "--json", file, Path("missing.exe"), odd});
+  EXPECT_EQ(got.status, 1);
+  const std::string png_bytes = std::to_string(ThreeKinds()[2].image.size());
+  EXPECT_EQ(got.out,
+            "{\"path\":\"" + file + "\",\"icons\":["
+            "{\"index\":0,\"name\":\"MAINICON\",\"images\":["
+            "{\"width\":16,\"height\":16,\"bit_count\":4,\"format\":\"DIB\",\"bytes\":296},"
+            "{\"width\":32,\"height\":32,\"bit_count\":32,\"format\":\"DIB\",\"bytes\":4264},"
+            "{\"width\":256,\"height\":256,\"bit_count\":32,\"format\":\"PNG\",\"bytes\":" + png_bytes + "}]},"
+            // Its directory says 8 bits, as the text listing shows; the image is a 32-bit one.
+            "{\"index\":1,\"name\":\"7\",\"images\":["
+            "{\"width\":48,\"height\":48,\"bit_count\":32,\"format\":\"DIB\",\"bytes\":9640}]}]}\n"
+            "{\"path\":\"" + Path("missing.exe") + "\",\"error\":\"No such file or directory\"}\n"
+            "{\"path\":\"" + dir_.string() + "/odd\\\"name\\ufffd.ico\",\"icons\":["
+            "{\"index\":0,\"name\":\"\",\"images\":["
+            "{\"width\":16,\"height\":16,\"bit_count\":32,\"format\":\"DIB\",\"bytes\":1128}]}]}\n");
+  EXPECT_EQ(got.err, "icotarvix-cli: " + Path("missing.exe") + ": No such file or directory\n");
 }
 
 TEST_F(CliTest, ProgressLineOnlyOnATerminal) {
@@ -356,6 +611,9 @@ TEST_F(CliTest, BatchesOnManyJobsGiveWhatOneJobGives) {
   picture.pixel = [](int x, int y) { return extract_test::Rgb(std::uint8_t(x * 8), std::uint8_t(y * 8), 90); };
   // Enough files for the writers' threads; among them an unreadable one, a missing one, an output
   // name already taken and, for bmp2ico, an input that an earlier output of the run replaces.
+  std::filesystem::create_directory(Path("sub"));
+  Write("sub/5.ico", big);
+  Write("sub/8.ICO", red);
   std::vector<std::string> icons, pictures;
   for (int i = 0; i < 90; ++i) {
     const std::string n = std::to_string(i);
@@ -375,6 +633,9 @@ TEST_F(CliTest, BatchesOnManyJobsGiveWhatOneJobGives) {
     got.ico = Run([&] {
       std::vector<std::string> args{"ico2bmp", "-j", jobs, "-o", out};
       args.insert(args.end(), icons.begin(), icons.end());
+      // Two inputs that make one output name, and a name that differs only in letter case.
+      args.insert(args.begin() + 5 + 70, Path("sub/5.ico"));
+      args.insert(args.begin() + 5 + 75, Path("sub/8.ICO"));
       return args;
     }());
     // 7.bmp makes out/7.ico, which a later input names: it is read as that output.
@@ -395,6 +656,7 @@ TEST_F(CliTest, BatchesOnManyJobsGiveWhatOneJobGives) {
   EXPECT_EQ(one.ico.status, 1);
   EXPECT_NE(one.ico.err.find("gone.ico"), std::string::npos);
   EXPECT_NE(one.ico.err.find("50.BMP: already exists"), std::string::npos) << one.ico.err;
+  EXPECT_NE(one.ico.err.find("sub/5.ico: makes OUT/5.BMP as"), std::string::npos) << one.ico.err;
   EXPECT_EQ(one.bmp.status, 1);
   ASSERT_EQ(one.files.count("7.ico"), 1u);
   EXPECT_EQ(one.files.at("7.ico").size(), 766u);

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The built program on a virtual X display with a window manager (openbox), once with a panel that
 # has a notification area (tint2 with its system tray) and once with a panel without one, driven
-# with xdotool as a user would: hiding and getting the window back, a second start, the keyboard
-# from Tab to an opened file dialog, Alt+F4 asking the exit question. Screenshots go to OUTPUT.
+# with xdotool as a user would: hiding and getting the window back (through the taskbar, Alt+Tab,
+# the window manager's activation, a second start), a tap and a drag on the title, the keyboard
+# from Tab to an opened file dialog and back after every dialog, Alt+F4 asking the exit question.
+# Screenshots go to OUTPUT.
 # Usage: desktop.sh PROGRAM OUTPUT-FOLDER. Exits 77 (skipped) where no X server can start.
 set -uo pipefail
 program=$1
 out=$2
+icon=$(dirname "$0")/../../resources/logo.ico
 mkdir -p "$out"
 
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -77,6 +80,26 @@ click() {
   xdotool mousemove $((X + $1)) $((Y + $2)) click 1
 }
 shot() { import -window root "$out/$1.png" && echo "screenshot: $out/$1.png"; }
+# The main window's pixels, to see the focus frame move.
+window_pixels() { import -window "$(main_window)" rgb:- 2>/dev/null | md5sum; }
+active_is_main() { [[ $(xdotool getactivewindow 2>/dev/null) == "$(main_window)" ]]; }
+# focus_back WHAT: after a dialog closed, the main window has the keyboard again: Tab moves the
+# focus frame to another control (the mouse is kept off the window, so that no hint shows).
+focus_back() {
+  local before
+  xdotool mousemove 900 100
+  if ! wait_for 3 active_is_main; then
+    fail "$1: the main window is not active after the dialog"
+    return
+  fi
+  sleep 0.3
+  before=$(window_pixels)
+  xdotool key Tab
+  sleep 0.3
+  [[ $(window_pixels) != "$before" ]] && ok "$1: Tab moves the focus frame after the dialog" ||
+    fail "$1: Tab does nothing after the dialog"
+}
+position() { xdotool getwindowgeometry "$(main_window)" | awk '/Position/ { print $2 }'; }
 focus_main() { xdotool windowactivate --sync "$(main_window)" >/dev/null 2>&1 || xdotool windowfocus --sync "$(main_window)"; }
 
 openbox --sm-disable >"$out/desktop-openbox.log" 2>&1 &
@@ -126,6 +149,29 @@ EOF
     [[ $type != *UTILITY* ]] && ok "$name: a normal window while in the taskbar" || fail "$name: still a tool window: $type"
     ! skips_taskbar && ok "$name: listed in the taskbar while minimised" || fail "$name: no taskbar entry while minimised"
     shot "desktop-$name-minimised"
+    # Back through the taskbar entry (the panel's only one, at its left), Alt+Tab and the window
+    # manager's activation; each time it is shown, off the taskbar, and hidden again.
+    local way
+    for way in taskbar alt-tab activation; do
+      case $way in
+        taskbar) xdotool mousemove 60 $((768 - 15)) click 1 ;;
+        alt-tab) xdotool key alt+Tab ;;
+        activation) xdotool windowactivate "$(main_window)" >/dev/null 2>&1 ;;
+      esac
+      if wait_for 5 viewable; then
+        ok "$name: $way brings the window back"
+      else
+        fail "$name: $way leaves the window unmapped"
+        shot "desktop-$name-lost-after-$way"
+        xdotool windowmap "$(main_window)"
+        wait_for 5 viewable
+      fi
+      wait_for 3 skips_taskbar && ok "$name: no taskbar entry after $way" || fail "$name: a taskbar entry after $way"
+      sleep 0.5
+      click 164 18
+      wait_for 5 iconic || fail "$name: not minimised again after $way"
+      sleep 0.3
+    done
   fi
 
   # A second start brings the running window back and ends.
@@ -147,6 +193,35 @@ EOF
   wait_for 3 skips_taskbar && ok "$name: no taskbar entry again" || fail "$name: a taskbar entry after coming back"
 
   if [[ $tray == yes ]]; then
+    # A tap on the title (press and release at once) does not glue the window to the pointer; a
+    # drag with the button held moves it.
+    local at
+    at=$(position)
+    click 60 16
+    xdotool mousemove 700 600
+    sleep 0.5
+    xdotool mousemove 750 620
+    sleep 0.5
+    if [[ $(position) == "$at" ]]; then
+      ok "$name: a tap on the title leaves the window where it was"
+    else
+      fail "$name: after a tap on the title the window follows the pointer ($at -> $(position))"
+      xdotool click 1
+      sleep 0.3
+    fi
+    eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+    xdotool mousemove $((X + 60)) $((Y + 16)) mousedown 1
+    sleep 0.2
+    xdotool mousemove $((X + 90)) $((Y + 36))
+    sleep 0.2
+    xdotool mousemove $((X + 110)) $((Y + 56))
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.3
+    [[ $(position) != "$at" ]] && ok "$name: a drag on the title moves the window" ||
+      fail "$name: a drag on the title did not move it"
+    xdotool mousemove 900 100
+
     # The keyboard: Tab to next, Enter (page 2), Tab twice to open, Enter: the open dialog.
     focus_main
     sleep 0.3
@@ -167,8 +242,59 @@ EOF
       xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
       xdotool key Escape
       wait_for 5 bash -c "[[ -z \$(xdotool search --onlyvisible --name '^打开\$') ]]" || fail "$name: Esc left the dialog open"
+      focus_back "$name: the open dialog"
     else
       fail "$name: no file dialog opened from the keyboard"
+    fi
+
+    # Files handed over by a later start: one icon opens on page 2, whose save dialog is left with
+    # Esc; two go to page 3, whose run asks about the bitmap already in the target folder (the
+    # home folder) and ends with the completion box.
+    mkdir -p "$work/in"
+    cp "$icon" "$work/in/a.ico"
+    cp "$icon" "$work/in/b.ico"
+    "$program" "$work/in/a.ico" >>"$out/desktop-second-$name.log" 2>&1
+    sleep 1
+    click 200 148
+    if wait_for 10 window_named '^另存为$'; then
+      sleep 0.5
+      shot "desktop-$name-save-dialog"
+      xdotool windowactivate --sync "$(window_named '^另存为$')" >/dev/null 2>&1
+      xdotool key Escape
+      focus_back "$name: the save dialog"
+    else
+      fail "$name: no save dialog"
+    fi
+    printf old >"$HOME/a.BMP"
+    "$program" "$work/in/a.ico" "$work/in/b.ico" >>"$out/desktop-second-$name.log" 2>&1
+    sleep 1
+    click 168 154
+    if wait_for 10 window_named '^保存文件$'; then
+      ok "$name: the run asks about the file already there"
+      sleep 0.3
+      shot "desktop-$name-overwrite-question"
+      local question
+      question=$(window_named '^保存文件$')
+      # The box stands beside the window, not over the list it asks about.
+      eval "$(xdotool getwindowgeometry --shell "$question")"
+      local qx=$X qw=$WIDTH
+      eval "$(xdotool getwindowgeometry --shell "$(main_window)")"
+      ((qx >= X + WIDTH || qx + qw <= X)) && ok "$name: the question stands beside the window" ||
+        fail "$name: the question covers the window"
+      xdotool windowactivate --sync "$question" >/dev/null 2>&1
+      xdotool key Return
+      if wait_for 10 bash -c "(( \$(xdotool search --onlyvisible --name '^ICOTarvixv1\.0\$' | wc -l) > 1 ))"; then
+        sleep 0.3
+        shot "desktop-$name-completion"
+        xdotool key Return
+        wait_for 5 bash -c "(( \$(xdotool search --onlyvisible --name '^ICOTarvixv1\.0\$' | wc -l) == 1 ))"
+        focus_back "$name: the completion box"
+      else
+        fail "$name: no completion box"
+      fi
+      [[ $(head -c 2 "$HOME/a.BMP") == BM ]] && ok "$name: OK replaced the file" || fail "$name: the file was not replaced"
+    else
+      fail "$name: no overwrite question"
     fi
   fi
 
@@ -184,6 +310,7 @@ EOF
     xdotool key Escape
     sleep 0.5
     viewable && ! gone "$first" && ok "$name: Cancel keeps it" || fail "$name: Cancel did not keep it"
+    focus_back "$name: the exit question"
     focus_main
     sleep 0.3
     xdotool key alt+F4

@@ -39,41 +39,25 @@ struct BmpFields {
 };
 
 inline Bytes BmpBytes(const BmpFields& fields) {
-  using platform::AppendLE16;
-  using platform::AppendLE32;
-  Bytes body;
-  AppendLE32(body, fields.header_size);
-  if (fields.header_size == 12) {
-    AppendLE16(body, static_cast<std::uint16_t>(fields.width));
-    AppendLE16(body, static_cast<std::uint16_t>(fields.height));
-    AppendLE16(body, fields.planes);
-    AppendLE16(body, fields.bit_count);
-  } else {
-    AppendLE32(body, static_cast<std::uint32_t>(fields.width));
-    AppendLE32(body, static_cast<std::uint32_t>(fields.height));
-    AppendLE16(body, fields.planes);
-    AppendLE16(body, fields.bit_count);
-    AppendLE32(body, fields.compression);
-    AppendLE32(body, fields.image_size);
-    AppendLE32(body, static_cast<std::uint32_t>(fields.x_per_metre));
-    AppendLE32(body, static_cast<std::uint32_t>(fields.y_per_metre));
-    AppendLE32(body, fields.colors_used);
-    AppendLE32(body, fields.colors_important);
-    body.resize(std::max<std::size_t>(body.size(), fields.header_size));
-  }
-  for (std::uint32_t mask : fields.masks) AppendLE32(body, mask);
-  for (const gdi::RGBQUAD& q : fields.table) {
-    body.insert(body.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed});
-    if (fields.header_size != 12) body.push_back(q.rgbReserved);
-  }
-  const std::size_t offset = 14 + body.size();
-  body.insert(body.end(), fields.pixels.begin(), fields.pixels.end());
-  Bytes out{'B', 'M'};
-  AppendLE32(out, static_cast<std::uint32_t>(14 + body.size()));
-  AppendLE32(out, 0);
-  AppendLE32(out, static_cast<std::uint32_t>(offset));
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
+  test_layouts::DibFields dib;
+  dib.header_size = fields.header_size;
+  dib.width = fields.width;
+  dib.height = fields.height;
+  dib.planes = fields.planes;
+  dib.bit_count = fields.bit_count;
+  dib.compression = fields.compression;
+  dib.image_size = fields.image_size;
+  dib.x_pels_per_meter = fields.x_per_metre;
+  dib.y_pels_per_meter = fields.y_per_metre;
+  dib.colors_used = fields.colors_used;
+  dib.colors_important = fields.colors_important;
+  Bytes body = test_layouts::DibHeader(dib);
+  for (std::uint32_t mask : fields.masks) test_layouts::Put32(body, mask);
+  std::vector<std::uint32_t> table;
+  for (const gdi::RGBQUAD& q : fields.table)
+    table.push_back(std::uint32_t(q.rgbReserved) << 24 | std::uint32_t(q.rgbRed) << 16 | std::uint32_t(q.rgbGreen) << 8 | q.rgbBlue);
+  test_layouts::AppendTable(body, table, fields.header_size == 12);
+  return test_layouts::BmpFile(body, fields.pixels);
 }
 
 inline gdi::RGBQUAD Quad(gdi::COLORREF c) {

@@ -274,14 +274,15 @@ TEST(BitmapReadTest, FailuresKeepThePreviousImage) {
       {"data ends in the colour table", cut(good, 14 + 40 + 30), read_error},
       {"bit fields at 8 bits", with([](BmpFields& f) { f.compression = gdi::BI_BITFIELDS; }),
        win32(gdi::ERROR_INVALID_PARAMETER)},
-      {"larger than the device serves", with([](BmpFields& f) {
+      // Refused from its header, before the device is asked for 16 GB.
+      {"over the pixel budget", with([](BmpFields& f) {
          f.width = f.height = 65535;
          f.bit_count = 32;
          f.colors_used = 0;
          f.table.clear();
          f.pixels.clear();
        }),
-       win32(gdi::ERROR_NOT_ENOUGH_MEMORY)},
+       invalid},
   };
   const std::size_t live = gdi::testing::LiveObjects();
   for (const Case& c : cases) {

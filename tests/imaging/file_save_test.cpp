@@ -94,7 +94,16 @@ TEST(FileSaveTest, LockedMissingOrFolderTargetCannotBeCreated) {
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_SH), 0);
   std::filesystem::create_directory(dir.File("folder.ico"));
-  for (const std::string& path : {held, dir.File("no such folder/x.ico"), dir.File("folder.ico")}) {
+  std::vector<std::string> paths = {held, dir.File("no such folder/x.ico"), dir.File("folder.ico")};
+  // A link another user left in a shared folder, to one of the user's files (root can make one).
+  const std::string shared = dir.File("shared");
+  std::filesystem::create_directory(shared);
+  const std::string planted = shared + "/planted.ico";
+  if (::geteuid() == 0 && ::chmod(shared.c_str(), 01777) == 0 && ::symlink(held.c_str(), planted.c_str()) == 0 &&
+      ::lchown(planted.c_str(), 65534, 65534) == 0) {
+    paths.push_back(planted);
+  }
+  for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     try {
       imaging::SaveToFile(path, kNew);

@@ -9,6 +9,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/gdi/types.h"
+#include "tests/support/file_layouts.h"
 
 namespace imaging_test {
 
@@ -37,52 +38,33 @@ inline gdi::COLORREF TableColor(int bit_count, int i) {
   return bit_count == 1 ? (i == 0 ? gdi::RGB(0, 0, 0) : gdi::RGB(255, 255, 255)) : kDeviceColors[static_cast<std::size_t>(i % 16)];
 }
 
-// Packs rows bottom row first, first pixel in the high bits, each row padded to 4 bytes.
+// Rows bottom row first; colours (COLORREF, alpha in the top byte) become the stored blue, green,
+// red and alpha bytes, indexes and 16-bit values are stored as given.
 inline void AppendRows(Bytes& out, int width, int height, int bits, const std::function<std::uint32_t(int, int)>& value) {
-  const int row_bytes = ((width * bits + 31) / 32) * 4;
-  for (int y = height - 1; y >= 0; --y) {
-    Bytes row(static_cast<std::size_t>(row_bytes));
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t v = value(x, y);
-      if (bits < 8) {
-        const int bit = x * bits;
-        row[bit / 8] |= static_cast<std::uint8_t>(v << (8 - bits - bit % 8));
-      } else if (bits == 8) {
-        row[x] = static_cast<std::uint8_t>(v);
-      } else if (bits == 16) {
-        row[2 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(v);
-        row[2 * static_cast<std::size_t>(x) + 1] = static_cast<std::uint8_t>(v >> 8);
-      } else {
-        const std::size_t at = static_cast<std::size_t>(x) * (bits / 8);
-        row[at] = gdi::GetBValue(v);
-        row[at + 1] = gdi::GetGValue(v);
-        row[at + 2] = gdi::GetRValue(v);
-        if (bits == 32) row[at + 3] = static_cast<std::uint8_t>(v >> 24);  // alpha
-      }
-    }
-    out.insert(out.end(), row.begin(), row.end());
-  }
+  test_layouts::AppendDibRows(out, width, height, bits, [&](int x, int y) -> std::uint32_t {
+    const std::uint32_t v = value(x, y);
+    if (bits < 24) return v;
+    return std::uint32_t(gdi::GetBValue(v)) | std::uint32_t(gdi::GetGValue(v)) << 8 |
+           std::uint32_t(gdi::GetRValue(v)) << 16 | (v & 0xFF000000u);
+  });
 }
 
 // Header (height doubled), colour table, colour rows, mask rows.
 inline Bytes DibBytes(const Dib& dib) {
-  using platform::AppendLE16;
-  using platform::AppendLE32;
-  Bytes out;
-  AppendLE32(out, 40);
-  AppendLE32(out, static_cast<std::uint32_t>(dib.width));
-  AppendLE32(out, static_cast<std::uint32_t>(dib.height * 2));
-  AppendLE16(out, 1);
-  AppendLE16(out, static_cast<std::uint16_t>(dib.bit_count));
-  for (int i = 0; i < 4; ++i) AppendLE32(out, 0);
-  AppendLE32(out, dib.colors_used);
-  AppendLE32(out, 0);
+  test_layouts::DibFields fields;
+  fields.width = dib.width;
+  fields.height = dib.height * 2;
+  fields.bit_count = static_cast<std::uint16_t>(dib.bit_count);
+  fields.colors_used = dib.colors_used;
+  Bytes out = test_layouts::DibHeader(fields);
   const int full = dib.bit_count == 1 ? 2 : dib.bit_count == 4 ? 16 : dib.bit_count == 8 ? 256 : 0;
   const int entries = dib.colors_used != 0 ? static_cast<int>(dib.colors_used) : full;
+  std::vector<std::uint32_t> table;
   for (int i = 0; i < entries; ++i) {
     const gdi::COLORREF c = TableColor(dib.bit_count, i);
-    out.insert(out.end(), {gdi::GetBValue(c), gdi::GetGValue(c), gdi::GetRValue(c), 0});
+    table.push_back(std::uint32_t(gdi::GetRValue(c)) << 16 | std::uint32_t(gdi::GetGValue(c)) << 8 | gdi::GetBValue(c));
   }
+  test_layouts::AppendTable(out, table, false);
   AppendRows(out, dib.width, dib.height, dib.bit_count, dib.pixel);
   AppendRows(out, dib.width, dib.height, 1, [&](int x, int y) { return dib.transparent(x, y) ? 1u : 0u; });
   return out;
@@ -109,24 +91,19 @@ inline Entry SolidEntry(int side, std::uint8_t index, std::uint16_t color_word =
 
 inline Bytes IcoBytes(const std::vector<Entry>& entries, std::uint16_t type = 1,
                       std::optional<std::uint16_t> count = std::nullopt) {
-  using platform::AppendLE16;
-  using platform::AppendLE32;
-  Bytes out;
-  AppendLE16(out, 0);
-  AppendLE16(out, type);
-  AppendLE16(out, count.value_or(static_cast<std::uint16_t>(entries.size())));
-  std::uint32_t next = static_cast<std::uint32_t>(6 + 16 * entries.size());
+  std::vector<test_layouts::DirectoryEntry> stored;
   for (const Entry& e : entries) {
-    out.insert(out.end(), {e.width, e.height});
-    AppendLE16(out, e.color_word);
-    AppendLE16(out, 1);
-    AppendLE16(out, 0);
-    AppendLE32(out, e.size.value_or(static_cast<std::uint32_t>(e.data.size())));
-    AppendLE32(out, e.offset.value_or(next));
-    next += static_cast<std::uint32_t>(e.data.size());
+    test_layouts::DirectoryEntry& d = stored.emplace_back();
+    d.width = e.width;
+    d.height = e.height;
+    d.colors = static_cast<std::uint8_t>(e.color_word);
+    d.reserved = static_cast<std::uint8_t>(e.color_word >> 8);
+    d.bit_count = 0;
+    d.size = e.size;
+    d.offset = e.offset;
+    d.image = e.data;
   }
-  for (const Entry& e : entries) out.insert(out.end(), e.data.begin(), e.data.end());
-  return out;
+  return test_layouts::IcoFile(stored, {0, type, count});
 }
 
 }  // namespace imaging_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/cause_printer.h"
+
 #include <limits>
 #include <string>
 #include <vector>
@@ -419,6 +421,7 @@ TEST(DecodeIconTest, OnlyTheChosenEntryIsChecked) {
 struct HostileCase {
   std::string name;
   Bytes file;
+  formats::Cause cause = formats::Cause::kNone;  // the check that must refuse it
   friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -436,41 +439,47 @@ Bytes WithHeaderWord(std::size_t at, std::uint16_t value) {
 }
 
 std::vector<HostileCase> HostileCases() {
+  using C = formats::Cause;
   std::vector<HostileCase> cases;
   const Entry good = SolidEntry(32, kRedIndex);
-  const auto with = [&](std::string name, auto change) {
+  const auto with = [&](std::string name, formats::Cause cause, auto change) {
     Entry entry = good;
     change(entry);
-    cases.push_back({std::move(name), IcoBytes({entry})});
+    cases.push_back({std::move(name), IcoBytes({entry}), cause});
   };
-  cases.push_back({"NoEntries", IcoBytes({}, 1)});
-  cases.push_back({"DirectoryCutShort", Bytes{0, 0, 1, 0, 1, 0, 32, 32}});
-  with("OffsetPastTheEnd", [](Entry& e) { e.offset = 1u << 20; });
-  with("OffsetPlusSizeOverflows", [](Entry& e) {
+  cases.push_back({"NoEntries", IcoBytes({}, 1), C::kNoImages});
+  cases.push_back({"DirectoryCutShort", Bytes{0, 0, 1, 0, 1, 0, 32, 32}, C::kImageOutside});
+  with("OffsetPastTheEnd", C::kImageOutside, [](Entry& e) { e.offset = 1u << 20; });
+  with("OffsetPlusSizeOverflows", C::kImageOutside, [](Entry& e) {
     e.offset = 0xFFFFFFF0u;
     e.size = 0x20u;
   });
-  with("ShorterThanTheHeader", [](Entry& e) { e.size = 39u; });
-  with("ShorterThanItsRows", [](Entry& e) { e.data.pop_back(); });
-  with("SizeShorterThanItsRows", [](Entry& e) { e.size = static_cast<std::uint32_t>(e.data.size() - 1); });
-  with("OffsetIntoTheDirectory", [](Entry& e) { e.offset = 0u; });
-  with("BitmapSizeShorterThanItsHeader", [](Entry& e) { e.size = 60u; });
-  with("PngEntry", [](Entry& e) {
+  with("ShorterThanTheHeader", C::kCutShort, [](Entry& e) { e.size = 39u; });
+  with("ShorterThanItsRows", C::kCutShort, [](Entry& e) { e.data.pop_back(); });
+  with("SizeShorterThanItsRows", C::kCutShort, [](Entry& e) { e.size = static_cast<std::uint32_t>(e.data.size() - 1); });
+  with("OffsetIntoTheDirectory", C::kHeaderSize, [](Entry& e) { e.offset = 0u; });
+  with("BitmapSizeShorterThanItsHeader", C::kCutShort, [](Entry& e) { e.size = 60u; });
+  with("PngEntry", C::kNoPixels, [](Entry& e) {
     const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     std::copy(png.begin(), png.end(), e.data.begin());
   });
-  cases.push_back({"CoreHeaderSize", WithHeaderField(0, 12)});
-  cases.push_back({"LongerHeaderSize", WithHeaderField(0, 108)});
-  cases.push_back({"HeaderWidthZero", WithHeaderField(4, 0)});
-  cases.push_back({"HeaderWidthNegative", WithHeaderField(4, static_cast<std::uint32_t>(-32))});
-  cases.push_back({"HeaderWidthTooLarge", WithHeaderField(4, 257)});
-  cases.push_back({"HeaderHeightZero", WithHeaderField(8, 1)});
-  cases.push_back({"HeaderHeightNegative", WithHeaderField(8, static_cast<std::uint32_t>(-64))});
-  cases.push_back({"HeaderHeightTooLarge", WithHeaderField(8, 2 * 257)});
-  cases.push_back({"HeaderHugeBoth", WithHeaderField(4, 0x7FFFFFFF)});
-  cases.push_back({"BitCountZero", WithHeaderWord(14, 0)});
-  cases.push_back({"BitCountOdd", WithHeaderWord(14, 7)});
-  cases.push_back({"BitCountHuge", WithHeaderWord(14, 0xFFFF)});
+  with("PngEntryOverThePixelBudget", C::kPixelBudget, [](Entry& e) {
+    // 32,768 x 32,768 pixels claimed in 45 bytes: refused from the header, never inflated.
+    e.data = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x80, 0, 0, 0, 0x80, 0,
+              8, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  });
+  cases.push_back({"CoreHeaderSize", WithHeaderField(0, 12), C::kHeaderSize});
+  cases.push_back({"LongerHeaderSize", WithHeaderField(0, 108), C::kHeaderSize});
+  cases.push_back({"HeaderWidthZero", WithHeaderField(4, 0), C::kNoPixels});
+  cases.push_back({"HeaderWidthNegative", WithHeaderField(4, static_cast<std::uint32_t>(-32)), C::kNoPixels});
+  cases.push_back({"HeaderWidthTooLarge", WithHeaderField(4, 257), C::kTooLarge});
+  cases.push_back({"HeaderHeightZero", WithHeaderField(8, 1), C::kNoPixels});
+  cases.push_back({"HeaderHeightNegative", WithHeaderField(8, static_cast<std::uint32_t>(-64)), C::kNoPixels});
+  cases.push_back({"HeaderHeightTooLarge", WithHeaderField(8, 2 * 257), C::kTooLarge});
+  cases.push_back({"HeaderHugeBoth", WithHeaderField(4, 0x7FFFFFFF), C::kTooLarge});
+  cases.push_back({"BitCountZero", WithHeaderWord(14, 0), C::kBitDepth});
+  cases.push_back({"BitCountOdd", WithHeaderWord(14, 7), C::kBitDepth});
+  cases.push_back({"BitCountHuge", WithHeaderWord(14, 0xFFFF), C::kBitDepth});
   return cases;
 }
 
@@ -485,6 +494,7 @@ TEST_P(HostileFileTest, FailsAsAnInvalidIconAndFreesEverything) {
     FAIL() << "no error";
   } catch (const imaging::EInvalidGraphic& e) {
     EXPECT_STREQ(e.what(), "Icon image is not valid");
+    EXPECT_EQ(e.Refusal().cause, GetParam().cause) << formats::Describe(e.Refusal());
   }
   EXPECT_FALSE(icon.Image().handle);
   EXPECT_EQ(Written(icon), GetParam().file);

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -31,6 +32,8 @@ struct DialogSeen {
   bool read_only_box = false;
   QWidget* parent = nullptr;
   QString box_text;
+  QRect geometry;  // the dialog's frame, once shown
+  QRect screen;    // the available part of its screen
 };
 
 // Runs `execute`; the dialog it opens gets `typed` in its name field and is accepted, or is
@@ -50,6 +53,8 @@ DialogSeen Drive(const std::function<void()>& execute, const QString& typed) {
     seen.file_mode = dialog->fileMode();
     seen.read_only_box = dialog->findChild<QCheckBox*>(QLatin1String(ui::kReadOnlyBoxName)) != nullptr;
     seen.parent = dialog->parentWidget();
+    seen.geometry = dialog->frameGeometry();
+    seen.screen = dialog->screen()->availableGeometry();
     if (typed.isEmpty()) {
       dialog->reject();
       return;
@@ -253,6 +258,25 @@ TEST_F(QtFileDialogTest, SaveDialogAsksAboutAnExistingFileOnlyWhenToldTo) {
     EXPECT_EQ(!seen.box_text.isEmpty(), prompt) << seen.box_text.toStdString();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, existing);
+  }
+}
+
+// Also run on a small screen at scale 2 (FileDialogsOnASmallScreen), where Qt's own size put the
+// buttons off the screen.
+TEST_F(QtFileDialogTest, DialogsFitTheScreen) {
+  OpenDialogOptions open;
+  open.filter = QStringLiteral("所有文件(*.*)|*.*");
+  const auto opener = factory.CreateOpen(open);
+  SaveDialogOptions save;
+  save.filter = QString::fromUtf8("图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png");
+  save.show_read_only = true;
+  const auto saver = factory.CreateSave(save);
+  const DialogSeen seen[] = {Drive([&] { opener->Execute(&owner); }, {}), Drive([&] { saver->Execute(&owner); }, {})};
+  for (const DialogSeen& dialog : seen) {
+    ASSERT_TRUE(dialog.opened);
+    EXPECT_TRUE(dialog.screen.contains(dialog.geometry))
+        << dialog.geometry.x() << "," << dialog.geometry.y() << " " << dialog.geometry.width() << "x"
+        << dialog.geometry.height() << " on " << dialog.screen.width() << "x" << dialog.screen.height();
   }
 }
 

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QFontMetrics>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +19,7 @@ namespace {
 struct BoxSeen {
   QString title;
   QString text;
+  QString informative;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   QStringList button_texts;
@@ -33,6 +36,7 @@ BoxSeen AnswerNextBox(std::function<void()> open, QMessageBox::StandardButton an
     ASSERT_NE(box, nullptr);
     seen.title = box->windowTitle();
     seen.text = box->text();
+    seen.informative = box->informativeText();
     seen.icon = box->icon();
     seen.buttons = box->standardButtons();
     for (QAbstractButton* button : box->buttons()) seen.button_texts << button->text();
@@ -159,6 +163,102 @@ TEST_F(QtServicesTest, MoveFollowsTheMouseUntilTheButtonIsReleased) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   send(QEvent::MouseMove, {90, 90}, Qt::LeftButton);
   EXPECT_EQ(owner.pos(), start + QPoint(10, 5));
+}
+
+// The question before a file is replaced names the file under its text, answers for the rest of
+// the run with two more buttons, and stands beside the window rather than over its list.
+TEST_F(QtServicesTest, OverwriteQuestionNamesTheFileAndStandsBesideTheWindow) {
+  ui::QtConfirmationBox confirm;
+  const struct {
+    QMessageBox::StandardButton press;
+    ui::OverwriteAnswer answer;
+  } cases[] = {{QMessageBox::Ok, ui::OverwriteAnswer::Replace},
+               {QMessageBox::Cancel, ui::OverwriteAnswer::Skip},
+               {QMessageBox::YesToAll, ui::OverwriteAnswer::ReplaceAll},
+               {QMessageBox::NoToAll, ui::OverwriteAnswer::SkipAll},
+               {QMessageBox::NoButton, ui::OverwriteAnswer::Skip}};
+  owner.move(300, 200);
+  for (const auto& c : cases) {
+    ui::OverwriteAnswer answer = ui::OverwriteAnswer::ReplaceAll;
+    const BoxSeen seen = AnswerNextBox(
+        [&] {
+          answer = confirm.AskOverwrite(&owner, QStringLiteral("保存文件"), QStringLiteral("文件同名, 是否覆盖?"),
+                                        QStringLiteral("Cat.BMP"));
+        },
+        c.press);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(seen.title, QStringLiteral("保存文件"));
+    EXPECT_EQ(seen.text, QStringLiteral("文件同名, 是否覆盖?"));
+    EXPECT_EQ(seen.informative, QStringLiteral("Cat.BMP"));
+    EXPECT_TRUE(seen.button_texts.contains(QStringLiteral("全部覆盖")));
+    EXPECT_TRUE(seen.button_texts.contains(QStringLiteral("全部跳过")));
+    EXPECT_EQ(seen.parent, &owner);
+    EXPECT_FALSE(seen.geometry.intersects(owner.frameGeometry())) << "the list it asks about stays in sight";
+  }
+}
+
+// A box is wide enough for its title and the title bar's buttons, or the desktop cuts the title.
+TEST_F(QtServicesTest, BoxesHaveRoomForTheirTitle) {
+  ui::QtMessageDialog message;
+  ui::QtConfirmationBox confirm;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const int title = QFontMetrics(bold).horizontalAdvance(QStringLiteral("ICOTarvixv1.0"));
+  const BoxSeen done = AnswerNextBox([&] { message.Show(&owner, QStringLiteral("完成转换!")); }, QMessageBox::Ok);
+  EXPECT_GE(done.geometry.width(), title + 3 * 24);
+  const BoxSeen asked = AnswerNextBox(
+      [&] { confirm.Ask(&owner, QStringLiteral("ICOTarvixv1.0 确定退出"), QStringLiteral("?")); }, QMessageBox::Ok);
+  EXPECT_GE(asked.geometry.width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("ICOTarvixv1.0 确定退出")) + 3 * 24);
+}
+
+// A tap (press and release with no movement) asks for no move at all: the window stays put when
+// the pointer moves on with no button held.
+TEST_F(QtServicesTest, ATapMovesNothing) {
+  ui::QtWindowService windows;
+  QCursor::setPos(50, 50);
+  const QPoint start = owner.pos();
+  windows.StartMove(&owner);
+  auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, owner.mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&owner, &event);
+  };
+  send(QEvent::MouseMove, {51, 51}, Qt::LeftButton);  // a tap's jitter
+  EXPECT_EQ(owner.pos(), start);
+  send(QEvent::MouseButtonRelease, {51, 51}, Qt::NoButton);
+  send(QEvent::MouseMove, {90, 90}, Qt::LeftButton);
+  send(QEvent::MouseMove, {120, 95}, Qt::NoButton);
+  EXPECT_EQ(owner.pos(), start);
+}
+
+// Every box and dialog gives the keyboard back to the window that asked, on the control it was on.
+TEST_F(QtServicesTest, FocusComesBackToTheAskingControlAfterEachBox) {
+  auto* first = new QPushButton(QStringLiteral("a"), &owner);
+  auto* second = new QPushButton(QStringLiteral("b"), &owner);
+  second->move(0, 40);
+  first->show();
+  second->show();
+  owner.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+  ui::QtConfirmationBox confirm;
+  ui::QtMessageDialog message;
+  ui::QtErrorReport report;
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } boxes[] = {
+      {"confirmation", [&] { confirm.Ask(&owner, QStringLiteral("保存文件"), QStringLiteral("文件同名, 是否覆盖?")); }},
+      {"message", [&] { message.Show(&owner, QStringLiteral("完成转换!")); }},
+      {"error report", [&] { report.Show(&owner, QStringLiteral("Stream write error.")); }},
+  };
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.name);
+    second->setFocus();
+    AnswerNextBox(box.open, QMessageBox::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+  }
+  EXPECT_NE(QApplication::focusWidget(), first);
 }
 
 }  // namespace

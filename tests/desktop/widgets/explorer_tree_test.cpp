@@ -338,3 +338,33 @@ TEST(ExplorerTreeRootTest, TheProgramsTreeHasTheFileSystemRootAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folder a chooser opens at is in sight once every folder on its way has been listed, however
+// many folders come in above it on each level, whether the tree was shown before or after.
+TEST_F(ExplorerTreeTest, TheSelectedFolderIsInSightOnceTheWayIsListed) {
+  for (int i = 0; i < 60; ++i) {
+    stdfs::create_directories(root_ / ("d" + std::to_string(i)) / "x");
+    stdfs::create_directories(root_ / "d30" / ("e" + std::to_string(i)) / "x");
+    stdfs::create_directories(root_ / "d30" / "e40" / ("f" + std::to_string(i)));
+  }
+  for (const bool shown_first : {true, false}) {
+    SCOPED_TRACE(shown_first);
+    tree_ = std::make_unique<TAHMExplorerTree>(nullptr, Q(root_));
+    tree_->resize(231, 144);
+    if (shown_first) tree_->show();
+    tree_->SetDirectory(Path("d30/e40/f50"));
+    if (!shown_first) tree_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree_.get()));
+    ASSERT_TRUE(Settle(*tree_));
+    QCoreApplication::processEvents();
+    const QModelIndex node = tree_->IndexOf(Path("d30/e40/f50"));
+    ASSERT_TRUE(node.isValid());
+    EXPECT_EQ(S(tree_->Directory()), S(Form("d30/e40/f50")));
+    const QRect row = tree_->visualRect(node);
+    EXPECT_TRUE(tree_->viewport()->rect().contains(row)) << row.y() << " in " << tree_->viewport()->height();
+  }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/platform/extract/extract_test_support.h"
+#include "tests/support/cause_printer.h"
 
 namespace extract_test {
 namespace {
@@ -130,16 +131,6 @@ Bytes FlipByte(Bytes bytes, std::size_t at) {
   return bytes;
 }
 
-using formats::Cause;
-}  // namespace
-}  // namespace extract_test
-
-namespace formats {
-void PrintTo(Cause cause, std::ostream* out) { *out << CauseName(cause); }
-}  // namespace formats
-
-namespace extract_test {
-namespace {
 using formats::Cause;
 
 // A broken file and the check that must refuse it (kNone: the icon is refused without a check of
@@ -313,6 +304,14 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         RefusedFile{"PngAboveTheLimit", Cause::kTooLarge, [] { return IcoWithImage(PngHeaderOnly(32769, 1)); }},
         RefusedFile{"PngAsksForAHugeImage", Cause::kTooLarge, [] { return IcoWithImage(PngHeaderOnly(40000, 40000)); }},
+        // A few bytes claiming a billion pixels are refused from the header, before any is read.
+        RefusedFile{"PngOverThePixelBudget", Cause::kPixelBudget, [] { return IcoWithImage(PngHeaderOnly(32768, 32768)); }},
+        RefusedFile{"DibOverThePixelBudget", Cause::kPixelBudget, [] {
+                      return BrokenIco([](Bytes& b) {
+                        Patch32(b, kImage + 4, 32768);
+                        Patch32(b, kImage + 8, 2 * 2049);
+                      });
+                    }},
         RefusedFile{"PngWithoutImageData", Cause::kBadPng, [] { return IcoWithImage(PngHeaderOnly(32, 32)); }}),
     [](const auto& info) { return info.param.name; });
 
@@ -326,6 +325,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"PixelsCutShort", Cause::kCutShort, [] { return Cut(BaseBmp(), 54 + 8 * 24 - 1); }},
         RefusedFile{"WidthAboveTheLimit", Cause::kTooLarge, [] { return BrokenBmp(18, 32769); }},
         RefusedFile{"HeightAboveTheLimit", Cause::kTooLarge, [] { return BrokenBmp(22, std::uint32_t(-32769)); }},
+        RefusedFile{"OverThePixelBudget", Cause::kPixelBudget, [] {
+                      Bytes b = BrokenBmp(18, 32768);
+                      Patch32(b, 22, 2049);
+                      return b;
+                    }},
         RefusedFile{"HeightZero", Cause::kNoPixels, [] { return BrokenBmp(22, 0); }},
         RefusedFile{"HeightMostNegative", Cause::kTooLarge, [] { return BrokenBmp(22, 0x80000000u); }},
         RefusedFile{"TwoPlanes", Cause::kPlanes, [] { return BrokenBmp(26, 2, 2); }},

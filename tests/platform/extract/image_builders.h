@@ -13,18 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_layouts.h"
+
 namespace extract_test {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline void Put16(Bytes& out, std::uint32_t v) {
-  out.push_back(std::uint8_t(v));
-  out.push_back(std::uint8_t(v >> 8));
-}
-inline void Put32(Bytes& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using test_layouts::Append;
+using test_layouts::Bytes;
+using test_layouts::DibStride;
+using test_layouts::Put16;
+using test_layouts::Put32;
 inline void Patch16(Bytes& bytes, std::size_t at, std::uint32_t v) {
   bytes.at(at) = std::uint8_t(v);
   bytes.at(at + 1) = std::uint8_t(v >> 8);
@@ -37,7 +34,6 @@ inline std::uint32_t Read32(const Bytes& bytes, std::size_t at) {
   return std::uint32_t(bytes.at(at)) | std::uint32_t(bytes.at(at + 1)) << 8 | std::uint32_t(bytes.at(at + 2)) << 16 |
          std::uint32_t(bytes.at(at + 3)) << 24;
 }
-inline void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 // 0xAARRGGBB, the order a 32-bit DIB pixel reads in as a little-endian number.
 constexpr std::uint32_t Argb(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -60,44 +56,24 @@ struct Dib {
   std::uint32_t colors_used = 0;
 };
 
-inline int DibStride(int width, int bpp) { return (width * bpp + 31) / 32 * 4; }
-
-// Rows bottom row first (or top row first), first pixel in the high bits of a byte.
 inline void AppendRows(Bytes& out, int width, int height, int bpp, const std::function<std::uint32_t(int, int)>& value,
                        bool top_down = false) {
-  const int stride = DibStride(width, bpp);
-  for (int i = 0; i < height; ++i) {
-    const int y = top_down ? i : height - 1 - i;
-    Bytes row(std::size_t(stride), 0);
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t v = value(x, y);
-      if (bpp < 8) {
-        const int bit = x * bpp;
-        row[bit / 8] |= std::uint8_t(v << (8 - bpp - bit % 8));
-      } else {
-        for (int b = 0; b < bpp / 8; ++b) row[std::size_t(x) * (bpp / 8) + b] = std::uint8_t(v >> (8 * b));
-      }
-    }
-    Append(out, row);
-  }
+  test_layouts::AppendDibRows(out, width, height, bpp, value, top_down);
 }
 
 inline Bytes DibHeader(const Dib& dib, std::int32_t stored_height) {
-  Bytes out;
-  Put32(out, dib.header_size);
-  Put32(out, std::uint32_t(dib.width));
-  Put32(out, std::uint32_t(stored_height));
-  Put16(out, 1);
-  Put16(out, std::uint32_t(dib.bpp));
-  Put32(out, dib.bitfields ? 3 : 0);
-  for (int i = 0; i < 3; ++i) Put32(out, 0);
-  Put32(out, dib.colors_used);
-  Put32(out, 0);
-  const bool masks_in_header = dib.header_size >= 52;
-  if (dib.bitfields || masks_in_header)
-    for (std::uint32_t m : dib.masks) Put32(out, m);
-  while (out.size() < dib.header_size) out.push_back(0);
-  for (std::uint32_t c : dib.table) Put32(out, c & 0xFFFFFF);
+  test_layouts::DibFields f;
+  f.header_size = dib.header_size;
+  f.width = dib.width;
+  f.height = stored_height;
+  f.bit_count = std::uint16_t(dib.bpp);
+  f.compression = dib.bitfields ? 3 : 0;
+  f.colors_used = dib.colors_used;
+  if (dib.bitfields || dib.header_size >= 52) f.masks.assign(std::begin(dib.masks), std::end(dib.masks));
+  Bytes out = test_layouts::DibHeader(f);
+  std::vector<std::uint32_t> table;
+  for (std::uint32_t c : dib.table) table.push_back(c & 0xFFFFFF);
+  test_layouts::AppendTable(out, table, false);
   return out;
 }
 
@@ -111,39 +87,27 @@ inline Bytes IconImage(const Dib& dib) {
 
 // A .bmp file of the DIB (no mask).
 inline Bytes BmpFile(const Dib& dib, bool top_down = false) {
-  const Bytes info = DibHeader(dib, top_down ? -dib.height : dib.height);
-  Bytes out = {'B', 'M'};
-  const std::size_t pixels = std::size_t(DibStride(dib.width, dib.bpp)) * dib.height;
-  Put32(out, std::uint32_t(14 + info.size() + pixels));
-  Put32(out, 0);
-  Put32(out, std::uint32_t(14 + info.size()));
-  Append(out, info);
-  AppendRows(out, dib.width, dib.height, dib.bpp, dib.pixel, top_down);
-  return out;
+  Bytes pixels;
+  AppendRows(pixels, dib.width, dib.height, dib.bpp, dib.pixel, top_down);
+  return test_layouts::BmpFile(DibHeader(dib, top_down ? -dib.height : dib.height), pixels);
 }
 
 // A 12-byte core header (16-bit sides, planes, bit count) and its table of 3-byte entries.
 inline Bytes CoreHeader(const Dib& dib, std::uint32_t stored_height) {
-  Bytes out;
-  Put32(out, 12);
-  Put16(out, std::uint32_t(dib.width));
-  Put16(out, stored_height);
-  Put16(out, 1);
-  Put16(out, std::uint32_t(dib.bpp));
-  for (std::uint32_t c : dib.table) {
-    out.push_back(std::uint8_t(c));
-    out.push_back(std::uint8_t(c >> 8));
-    out.push_back(std::uint8_t(c >> 16));
-  }
+  test_layouts::DibFields f;
+  f.header_size = 12;
+  f.width = dib.width;
+  f.height = std::int32_t(stored_height);
+  f.bit_count = std::uint16_t(dib.bpp);
+  Bytes out = test_layouts::DibHeader(f);
+  test_layouts::AppendTable(out, dib.table, true);
   return out;
 }
 
+// The file header before `info`, its pixels of `pixels` bytes to follow.
 inline Bytes FileHeaderBefore(const Bytes& info, std::size_t pixels) {
-  Bytes out = {'B', 'M'};
-  Put32(out, std::uint32_t(14 + info.size() + pixels));
-  Put32(out, 0);
-  Put32(out, std::uint32_t(14 + info.size()));
-  Append(out, info);
+  Bytes out = test_layouts::BmpFile(info, {});
+  Patch32(out, 2, std::uint32_t(14 + info.size() + pixels));
   return out;
 }
 
@@ -342,42 +306,29 @@ inline Entry Sized(int width, int height, int depth, int colors = 0) {
   return e;
 }
 
-inline void PutEntryStart(Bytes& out, const Entry& e) {
-  out.push_back(std::uint8_t(e.width & 0xFF));
-  out.push_back(std::uint8_t(e.height & 0xFF));
-  out.push_back(std::uint8_t(e.colors));
-  out.push_back(0);
-  Put16(out, 1);
-  Put16(out, std::uint32_t(e.depth));
+inline test_layouts::DirectoryEntry Stored(const Entry& e) {
+  test_layouts::DirectoryEntry d;
+  d.width = std::uint8_t(e.width & 0xFF);
+  d.height = std::uint8_t(e.height & 0xFF);
+  d.colors = std::uint8_t(e.colors);
+  d.bit_count = std::uint16_t(e.depth);
+  d.image = e.image;
+  return d;
 }
 
 inline Bytes GroupDirectory(const std::vector<Entry>& entries) {
-  Bytes out;
-  Put16(out, 0);
-  Put16(out, 1);
-  Put16(out, std::uint32_t(entries.size()));
+  std::vector<test_layouts::DirectoryEntry> stored;
   for (const Entry& e : entries) {
-    PutEntryStart(out, e);
-    Put32(out, std::uint32_t(e.image.size()));
-    Put16(out, e.id);
+    stored.push_back(Stored(e));
+    stored.back().offset = e.id;
   }
-  return out;
+  return test_layouts::GroupDirectory(stored);
 }
 
 inline Bytes IcoFile(const std::vector<Entry>& entries) {
-  Bytes out;
-  Put16(out, 0);
-  Put16(out, 1);
-  Put16(out, std::uint32_t(entries.size()));
-  std::uint32_t at = std::uint32_t(6 + 16 * entries.size());
-  for (const Entry& e : entries) {
-    PutEntryStart(out, e);
-    Put32(out, std::uint32_t(e.image.size()));
-    Put32(out, at);
-    at += std::uint32_t(e.image.size());
-  }
-  for (const Entry& e : entries) Append(out, e.image);
-  return out;
+  std::vector<test_layouts::DirectoryEntry> stored;
+  for (const Entry& e : entries) stored.push_back(Stored(e));
+  return test_layouts::IcoFile(stored);
 }
 
 }  // namespace extract_test

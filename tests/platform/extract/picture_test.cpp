@@ -157,11 +157,11 @@ TEST(RunLengthTest, TopDownRowsAndDeltasPastThePicture) {
 }
 
 TEST(RunLengthTest, HugePictureOfFewCodesIsTakenCheaply) {
-  // 32,768 x 32,768 pixels in a dozen bytes: a run at the bottom left, then the end. Every work
-  // step follows a code or a target row, never each pixel of the picture.
-  const Bytes codes = {255, 1, 255, 1, 0, 1};
-  // 510 of 32,768 columns of the bottom row: too little to tip any target pixel.
-  ExpectIcon(RleBmpFile(32768, 32768, 8, Table(2), codes), [](int, int) { return TableColor(0); });
+  // 32,768 x 2,048 pixels (the whole pixel budget) in a few bytes: a run at the bottom left, then
+  // the end. Every work step follows a code or a target row, never each pixel of the picture.
+  const Bytes codes = {100, 1, 0, 1};
+  // 100 of 32,768 columns of the bottom row: too little to tip any target pixel.
+  ExpectIcon(RleBmpFile(32768, 2048, 8, Table(2), codes), [](int, int) { return TableColor(0); });
 }
 
 TEST(CoreHeaderTest, BitmapsWithCoreHeadersAndThreeByteTables) {

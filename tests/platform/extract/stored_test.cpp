@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/extract/testing.h"
 #include "tests/platform/extract/extract_test_support.h"
 
 namespace extract_test {
@@ -103,6 +104,37 @@ TEST(StoredIconTest, SizesAndDepthsAreTheImagesOwn) {
       EXPECT_EQ(icon->images[i].depth, depths[i]);
     }
   }
+}
+
+// One image of a group is read alone: a thumbnail of a huge icon holds the image it shows, not
+// every image of the group.
+class StoredFileTest : public FolderTest {};
+
+TEST_F(StoredFileTest, OneImageIsReadAlone) {
+  const std::vector<Entry> entries = {Entry{256, 256, 32, 1, SolidPng(256, 256, Argb(0xFF, 0, 255, 0))},
+                                      Entry{0, 0, 32, 2, SolidIconImage(512, 512, Argb(0xFF, 1, 2, 3))}};
+  const std::string path = Write("big.ico", IcoFile(entries));
+  const std::uint64_t before = extract::testing::FileBytesRead();
+  const auto png = extract::ReadStoredImage(path, 0, 0);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(*png, entries[0].image);
+  EXPECT_LT(extract::testing::FileBytesRead() - before, entries[0].image.size() + 64 * 1024);
+  EXPECT_EQ(extract::ReadStoredImage(path, 0, 1), entries[1].image);
+  EXPECT_FALSE(extract::ReadStoredImage(path, 0, 2));
+  EXPECT_FALSE(extract::ReadStoredImage(path, 1, 0));
+}
+
+// A description reads the directory and each image's header, not the images.
+TEST_F(StoredFileTest, DescribingReadsOnlyTheHeaders) {
+  std::vector<Entry> entries;
+  for (int i = 0; i < 8; ++i) entries.push_back(Entry{0, 0, 32, std::uint16_t(i + 1), SolidIconImage(256, 256, Argb(0xFF, 1, 2, 3))});
+  const std::string path = Write("many.ico", IcoFile(entries));
+  ASSERT_EQ(extract::CountIcons(path), 1u);  // the parse, which makes the icon, is kept for what follows
+  const std::uint64_t before = extract::testing::FileBytesRead();
+  const auto icon = extract::DescribeStoredIcon(path, 0);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->images.size(), 8u);
+  EXPECT_LT(extract::testing::FileBytesRead() - before, 4096u);
 }
 
 TEST(StoredIconTest, IcoFileGivesItsOwnEntries) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,8 +129,8 @@ TEST_F(SafeWriteTest, NameMadeByAnotherProgramMeanwhileIsReplacedAsAnExistingFil
   EXPECT_EQ(Content(path), "ours");
   EXPECT_EQ(Permissions(path), 0600u);
   EXPECT_EQ(Names(), std::vector<std::string>{"raced.ico"});
-  EXPECT_EQ(steps, (std::vector<Step>{Step::CreateUnnamed, Step::Write, Step::Link, Step::Close, Step::Create,
-                                      Step::Write, Step::Fsync, Step::Close, Step::Rename}));
+  EXPECT_EQ(steps, (std::vector<Step>{Step::CreateUnnamed, Step::Write, Step::Link, Step::Close, Step::CreateUnnamed,
+                                      Step::Write, Step::Fsync, Step::Link, Step::Close, Step::Rename}));
 }
 
 TEST_F(SafeWriteTest, ExistingFileIsFlushedReplacedWholeAndKeepsItsPermissions) {
@@ -140,12 +141,10 @@ TEST_F(SafeWriteTest, ExistingFileIsFlushedReplacedWholeAndKeepsItsPermissions) 
   std::optional<int> reader_err;
   fs::testing::Watch watch([&](Step step, const std::string& temporary) {
     steps.push_back(step);
-    // The name is first tried as a new one, through an unnamed file; the replacement's own
-    // temporary file is in the target's folder.
-    if (steps.size() > 4) {
-      EXPECT_EQ(stdfs::path(temporary).parent_path(), dir_);
-    }
     if (step == Step::Rename) {
+      // The replacement is named only for the rename, hidden, in the target's folder.
+      EXPECT_EQ(stdfs::path(temporary).parent_path(), dir_);
+      EXPECT_EQ(stdfs::path(temporary).filename().string().rfind(".icotarvix-", 0), 0u) << temporary;
       // A reader meets the writer's lock while the file is replaced.
       int err = 0;
       EXPECT_EQ(fs::File::OpenShared(path, err), nullptr);
@@ -156,9 +155,48 @@ TEST_F(SafeWriteTest, ExistingFileIsFlushedReplacedWholeAndKeepsItsPermissions) 
   EXPECT_EQ(Content(path), "new");
   EXPECT_EQ(Permissions(path), 0640u);
   EXPECT_EQ(Names(), std::vector<std::string>{"old.ico"});
-  EXPECT_EQ(steps, (std::vector<Step>{Step::CreateUnnamed, Step::Write, Step::Link, Step::Close, Step::Create,
-                                      Step::Write, Step::Fsync, Step::Close, Step::Rename}));
+  EXPECT_EQ(steps, (std::vector<Step>{Step::CreateUnnamed, Step::Write, Step::Link, Step::Close, Step::CreateUnnamed,
+                                      Step::Write, Step::Fsync, Step::Link, Step::Close, Step::Rename}));
   EXPECT_EQ(reader_err, EWOULDBLOCK);
+
+  // Where unnamed files cannot be had, the replacement is a named temporary file from the start.
+  for (const auto& [step, err] : {std::pair{Step::CreateUnnamed, EOPNOTSUPP}, std::pair{Step::Link, ENOENT}}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    fs::testing::Fault fault(step, err);
+    steps.clear();
+    EXPECT_EQ(Write(path, "named"), 0);
+    EXPECT_EQ(Content(path), "named");
+    EXPECT_EQ(Permissions(path), 0640u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"old.ico"});
+    EXPECT_EQ(steps.back(), Step::Rename);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), Step::Create), 1);
+  }
+}
+
+// A replacement killed part way, before its rename, leaves the old file and nothing else.
+TEST_F(SafeWriteTest, KilledReplacementLeavesNoTemporaryFile) {
+  const std::string path = PathOf("old.bmp");
+  for (const Step kill_at : {Step::Write, Step::Fsync, Step::Link}) {
+    SCOPED_TRACE(static_cast<int>(kill_at));
+    Put(path, "the user's old bytes");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The name is tried as a new one first; the replacement begins with its second creation.
+      int creations = 0;
+      fs::testing::Watch watch([&](Step step, const std::string&) {
+        if (step == Step::Create || step == Step::CreateUnnamed) ++creations;
+        if (step == kill_at && creations == 2) ::raise(SIGKILL);
+      });
+      Write(path, std::string(4096, 'n'));
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(Names(), std::vector<std::string>{"old.bmp"});
+    EXPECT_EQ(Content(path), "the user's old bytes");
+  }
 }
 
 struct FaultCase {
@@ -201,7 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"CloseFailsOnNewName", Step::Close, EDQUOT, false, EDQUOT},
                       FaultCase{"RenameFailsOverExisting", Step::Rename, EBUSY, true, EBUSY},
                       FaultCase{"LinkFailsOnNewName", Step::Link, ENOSPC, false, ENOSPC},
-                      FaultCase{"CreateRefused", Step::Create, EACCES, true, EACCES},
+                      FaultCase{"LinkFailsOverExisting", Step::Link, EMLINK, true, EMLINK},
+                      FaultCase{"CreateRefused", Step::CreateUnnamed, EACCES, true, EACCES},
+                      FaultCase{"NamedCreateRefused", Step::Create, EACCES, false, 0},
                       FaultCase{"CreateRefusedOnNewName", Step::CreateUnnamed, EACCES, false, EACCES}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -244,6 +284,69 @@ TEST_F(SafeWriteTest, LinkAtTheTargetReplacesTheFileItNames) {
 
   stdfs::create_symlink("loop.ico", dir_ / "loop.ico");
   EXPECT_EQ(Write(PathOf("loop.ico"), "x"), ELOOP);
+}
+
+// Makes a symbolic link as another user would: in a child process that has become `uid`.
+bool PlantLink(const std::string& text, const std::string& at, uid_t uid) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+    ::_exit(::symlink(text.c_str(), at.c_str()) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The kernel's fs.protected_symlinks rule, applied by the writer itself (root included, as the
+// kernel's own check never sees the links the writer resolves).
+TEST_F(SafeWriteTest, LinkPlantedByAnotherUserInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+  constexpr uid_t kOther = 65534;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0711), 0);  // the other user passes through to the folders
+  struct Case {
+    const char* folder;
+    mode_t mode;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool followed;
+  };
+  const uid_t self = ::geteuid();
+  const Case cases[] = {
+      {"tmp", 01777, self, kOther, false},          // another user's link in /tmp
+      {"tmp-own", 01777, self, self, true},         // the user's own
+      {"tmp-of-other", 01777, kOther, kOther, true},  // the folder's owner's
+      {"open", 0777, self, kOther, true},           // not sticky: the kernel follows
+      {"sticky", 01755, self, kOther, true},        // not writable by everyone: the kernel follows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const stdfs::path folder = dir_ / c.folder;
+    stdfs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    const std::string victim = PathOf(std::string(c.folder) + "-victim");
+    const std::string absent = PathOf(std::string(c.folder) + "-autostart");
+    Put(victim, "mine");
+    const std::string link = (folder / "out.png").string();
+    const std::string dangling = (folder / "new.png").string();
+    ASSERT_TRUE(c.link_owner == self ? ::symlink(victim.c_str(), link.c_str()) == 0 &&
+                                           ::symlink(absent.c_str(), dangling.c_str()) == 0
+                                     : PlantLink(victim, link, c.link_owner) && PlantLink(absent, dangling, c.link_owner));
+    ASSERT_EQ(::chown(folder.c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+
+    const int expected = c.followed ? 0 : fs::kLinkOfAnotherUser;
+    EXPECT_EQ(Write(link, "written"), expected);
+    EXPECT_EQ(Write(dangling, "written"), expected);
+    EXPECT_EQ(Content(victim), c.followed ? "written" : "mine");
+    EXPECT_EQ(stdfs::exists(absent), c.followed);
+    EXPECT_TRUE(stdfs::is_symlink(link));
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(folder), {}), 2);
+  }
+  // A chain that passes through a planted link stops there too.
+  stdfs::create_symlink(dir_ / "tmp/out.png", dir_ / "mine.png");
+  EXPECT_EQ(Write(PathOf("mine.png"), "written"), fs::kLinkOfAnotherUser);
+  EXPECT_EQ(Content(PathOf("tmp-victim")), "mine");
 }
 
 TEST_F(SafeWriteTest, WhatIsNotAFileIsRefusedUntouched) {

@@ -1,0 +1,49 @@
+// A stored image as a PNG file: a stored PNG as it is stored, up to its end; others encoded.
+#include "imaging/stored_picture.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/extract/image_builders.h"
+
+namespace {
+
+using extract_test::Bytes;
+
+extract::StoredImage Described(const Bytes& bytes, bool png) {
+  extract::StoredImage image;
+  image.png = png;
+  image.size = static_cast<std::uint32_t>(bytes.size());
+  return image;
+}
+
+TEST(PngFileOfTest, StoredPngIsWrittenAsStoredUpToItsEnd) {
+  const Bytes png = extract_test::SolidPng(48, 48, extract_test::Argb(0x80, 10, 20, 30));
+  Bytes with_more = png;
+  with_more.insert(with_more.end(), 5000, 0xAB);  // a directory's length running on past IEND
+  EXPECT_EQ(imaging::PngFileOf(Described(with_more, true), with_more, 0), png);
+  EXPECT_EQ(imaging::PngFileOf(Described(png, true), png, 48), png);
+
+  // Made smaller, it is encoded anew at the size asked.
+  const auto smaller = imaging::PngFileOf(Described(png, true), png, 16);
+  ASSERT_TRUE(smaller);
+  EXPECT_NE(*smaller, png);
+  const auto back = extract::DecodeStoredImage(*smaller);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width, 16);
+
+  Bytes damaged = png;
+  damaged[damaged.size() / 2] ^= 0x55;
+  EXPECT_FALSE(imaging::PngFileOf(Described(damaged, true), damaged, 0));
+}
+
+TEST(PngFileOfTest, DibIsEncoded) {
+  const Bytes dib = extract_test::SolidIconImage(24, 24, extract_test::Argb(0xFF, 200, 100, 50));
+  const auto png = imaging::PngFileOf(Described(dib, false), dib, 0);
+  ASSERT_TRUE(png);
+  const auto back = extract::DecodeStoredImage(*png);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width, 24);
+  EXPECT_EQ(Bytes(back->rgba.begin(), back->rgba.begin() + 4), (Bytes{200, 100, 50, 255}));
+}
+
+}  // namespace
