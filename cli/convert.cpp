@@ -130,8 +130,8 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   std::vector<std::string> targets;
   std::set<std::string> in_turn;
   // How many outputs, and inputs, have each name, in any letter case: an output whose name no
-  // other file of the run has, and where nothing is yet, is named as soon as it is written; the
-  // others in their turn, where an earlier output of the run is looked for first.
+  // other file of the run has is named as soon as it is written; the others in their turn. Either
+  // way an earlier output of the run at that name is looked for in the file's turn.
   const auto folded = [](std::string_view name) {
     std::string lower(name);
     for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
@@ -210,9 +210,8 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
     if (in_turn.contains(paths[i])) {
       while (!turns.empty()) settle();
     }
-    struct stat info {};
-    const bool alone =
-        names.find(folded(fs::FileNamePart(targets[i])))->second == 1 && ::lstat(targets[i].c_str(), &info) != 0;
+    // A name taken already is not given by the link, and is settled in turn.
+    const bool alone = names.find(folded(fs::FileNamePart(targets[i])))->second == 1;
     Turn& turn = turns.emplace_back(Turn{&paths[i], std::move(targets[i]), std::nullopt, false, !turns.empty()});
     ConvertInto(convert, writer, turn, alone);
     while (turns.size() > depth) settle();
