@@ -20,9 +20,10 @@ namespace fs {
 
 class NewFileWriter {
  public:
-  // For a batch of `files`, with up to `jobs` at once (0: one a core; at most four threads write). A small batch, a single job,
-  // or one where no thread can be started has each file written whole when it is finished: a
-  // thread new to the processor can take longer to start running than a few files take to write.
+  // For a batch of `files`, with up to `jobs` at once (0: one a core; at most four threads write).
+  // A small batch, a single job, or one where no thread can be started has each file written
+  // whole when it is finished: a thread new to the processor can take longer to start running
+  // than a few files take to write.
   explicit NewFileWriter(std::size_t files, std::size_t jobs = 0);
   // Finishes the writes begun, in order (their results unseen), then stops the threads.
   ~NewFileWriter();
