@@ -104,8 +104,10 @@ void ConvertInto(const Convert& convert, fs::NewFileWriter& writer, Turn& turn, 
 
 int RunBatch(Context& context, std::span<const std::string> words, std::string_view command, const char* help,
              std::string_view extension, const Convert& convert, const Begin& begin = {}) {
-  constexpr std::array<OptionSpec, 4> options = {
-      {{"--help", "-h", false}, {"--output", "-o", true}, {"--overwrite", "", false}, {"--jobs", "-j", true}}};
+  constexpr std::array<OptionSpec, 4> options = {{{"--help", "-h", false},
+                                                  {"--output", "-o", true},
+                                                  {"--overwrite", "", false},
+                                                  {"--jobs", "-j", true}}};
   const ParseResult parsed = ParseArguments(words, options);
   if (!parsed.arguments) return UsageError(context, command, parsed.error);
   const Arguments& arguments = *parsed.arguments;
@@ -212,7 +214,8 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
     }
     // A name taken already is not given by the link, and is settled in turn.
     const bool alone = names.find(folded(fs::FileNamePart(targets[i])))->second == 1;
-    Turn& turn = turns.emplace_back(Turn{&paths[i], std::move(targets[i]), std::nullopt, false, !turns.empty()});
+    Turn& turn =
+        turns.emplace_back(Turn{&paths[i], std::move(targets[i]), std::nullopt, false, !turns.empty()});
     ConvertInto(convert, writer, turn, alone);
     while (turns.size() > depth) settle();
   }
@@ -245,7 +248,8 @@ int RunBmpToIco(Context& context, std::span<const std::string> words) {
   // The pictures after this one are read and scaled while its icon is written.
   std::optional<extract::SourcesAhead> ahead;
   // Reading and scaling a picture takes about as long as writing its icon: half the threads do each.
-  const auto begin = [&](std::span<const std::string> paths, std::size_t jobs, const std::set<std::string>& in_turn) {
+  const auto begin = [&](std::span<const std::string> paths, std::size_t jobs,
+                         const std::set<std::string>& in_turn) {
     if (jobs == 0) jobs = fs::AvailableCores();
     const std::size_t readers =
         std::min(extract::SourcesAhead::kMostThreads, (fs::HelperThreads(jobs, paths.size(), 2) + 1) / 2);

@@ -48,8 +48,8 @@ std::optional<std::string> WriteOutput(const std::string& path, std::span<const 
   return FinishOutput(path, bytes, overwrite, EEXIST);
 }
 
-std::optional<std::string> FinishOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite,
-                                        int new_write) {
+std::optional<std::string> FinishOutput(const std::string& path, std::span<const std::uint8_t> bytes,
+                                        bool overwrite, int new_write) {
   // A name found taken, or anything in the way of a replacing write, goes the whole way.
   if (new_write == 0 || (new_write != EEXIST && !overwrite)) return WriteFailure(new_write);
   struct stat info {};

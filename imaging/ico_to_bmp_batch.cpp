@@ -28,8 +28,12 @@ IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::size_t files, std::size_t jobs)
   if (writer_.Behind()) MakeCopies(2);
 }
 
-IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::vector<std::string> paths, TargetOf target_of, std::size_t jobs)
-    : shown_(shown), paths_(std::move(paths)), target_of_(std::move(target_of)), writer_(paths_.size(), jobs) {
+IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::vector<std::string> paths, TargetOf target_of,
+                             std::size_t jobs)
+    : shown_(shown),
+      paths_(std::move(paths)),
+      target_of_(std::move(target_of)),
+      writer_(paths_.size(), jobs) {
   if (!writer_.Behind()) return;
   depth_ = std::min(kMostAhead, kAheadPerThread * writer_.Threads());
   MakeCopies(depth_ + 1);

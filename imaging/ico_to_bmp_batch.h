@@ -65,7 +65,8 @@ class IcoToBmpBatch {
   void DropAhead();
 
   TImage& shown_;
-  std::vector<std::unique_ptr<TBitmap>> copies_;  // drawn in turn: the one shown last is never the one drawn next
+  std::vector<std::unique_ptr<TBitmap>>
+      copies_;  // drawn in turn: the one shown last is never the one drawn next
   int next_ = 0;
   // One file ahead, when the batch's files are not known.
   std::string path_;

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   const auto work = [&](unsigned first) {
     std::vector<char> buffer;
     for (std::size_t k = first; k < inputs.size(); k += jobs) {
-      if ((read && !ReadWhole(inputs[k], buffer)) || !WriteNew(OutputName(folder, inputs[k], extension), output))
+      if ((read && !ReadWhole(inputs[k], buffer)) ||
+          !WriteNew(OutputName(folder, inputs[k], extension), output))
         failed = true;
     }
   };

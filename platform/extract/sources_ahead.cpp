@@ -4,10 +4,12 @@
 
 namespace extract {
 
-SourcesAhead::SourcesAhead(std::vector<std::string> paths, std::size_t threads, std::set<std::string> when_taken)
+SourcesAhead::SourcesAhead(std::vector<std::string> paths, std::size_t threads,
+                           std::set<std::string> when_taken)
     : ahead_(
           std::move(paths),
-          [when_taken = std::move(when_taken)](const std::string& path) -> std::optional<std::unique_ptr<Source>> {
+          [when_taken =
+               std::move(when_taken)](const std::string& path) -> std::optional<std::unique_ptr<Source>> {
             if (when_taken.contains(path)) return std::nullopt;
             return std::make_unique<Source>(path);
           },

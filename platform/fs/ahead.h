@@ -27,7 +27,9 @@ class Ahead {
   // on its own file; at least `ahead` results, and two for each thread, may wait.
   using Make = std::function<std::optional<T>(const std::string&)>;
   Ahead(std::vector<std::string> paths, Make make, std::size_t ahead = 4, std::size_t threads = 1)
-      : paths_(std::move(paths)), slots_(paths_.size()), make_(std::move(make)),
+      : paths_(std::move(paths)),
+        slots_(paths_.size()),
+        make_(std::move(make)),
         ahead_(std::max(ahead, 2 * threads)) {
     if (paths_.size() < 2) return;
     try {

@@ -56,7 +56,7 @@ class NewFileWriter {
     NewFile file;
     const bool named_ahead;
     bool prepared = false;  // and named, when named ahead
-    int result = 0;  // of a file named ahead
+    int result = 0;         // of a file named ahead
   };
   void Work();
   // Waits until `job`, taken from files_, is written, writing the waiting files meanwhile.

@@ -39,7 +39,8 @@ int WriteNewFileSafely(const std::string& path, std::span<const std::uint8_t> da
 // what writing then meets. Gone unlinked, the file leaves nothing behind.
 class NewFile {
  public:
-  NewFile(std::string path, std::vector<std::uint8_t> data) : path_(std::move(path)), data_(std::move(data)) {}
+  NewFile(std::string path, std::vector<std::uint8_t> data)
+      : path_(std::move(path)), data_(std::move(data)) {}
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 

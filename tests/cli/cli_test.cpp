@@ -603,12 +603,16 @@ TEST_F(CliTest, BatchesOnManyJobsGiveWhatOneJobGives) {
     EXPECT_EQ(got.status, 2) << jobs;
     EXPECT_NE(got.err.find("-j is a number of jobs"), std::string::npos) << got.err;
   }
-  const Bytes red = extract_test::IcoFile({Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, Argb(0xFF, 255, 0, 0))}});
-  const Bytes big = extract_test::IcoFile({Entry{48, 48, 32, 0, extract_test::SolidIconImage(48, 48, Argb(0x80, 0, 0, 255))}});
+  const Bytes red = extract_test::IcoFile(
+      {Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, Argb(0xFF, 255, 0, 0))}});
+  const Bytes big = extract_test::IcoFile(
+      {Entry{48, 48, 32, 0, extract_test::SolidIconImage(48, 48, Argb(0x80, 0, 0, 255))}});
   extract_test::Dib picture;
   picture.width = picture.height = 32;
   picture.bpp = 24;
-  picture.pixel = [](int x, int y) { return extract_test::Rgb(std::uint8_t(x * 8), std::uint8_t(y * 8), 90); };
+  picture.pixel = [](int x, int y) {
+    return extract_test::Rgb(std::uint8_t(x * 8), std::uint8_t(y * 8), 90);
+  };
   // Enough files for the writers' threads; among them an unreadable one, a missing one, an output
   // name already taken and, for bmp2ico, an input that an earlier output of the run replaces.
   std::filesystem::create_directory(Path("sub"));
@@ -617,9 +621,11 @@ TEST_F(CliTest, BatchesOnManyJobsGiveWhatOneJobGives) {
   std::vector<std::string> icons, pictures;
   for (int i = 0; i < 90; ++i) {
     const std::string n = std::to_string(i);
-    icons.push_back(i == 20 ? Write("bad.ico", Bytes{0, 0, 1, 0}) : i == 40 ? Path("gone.ico")
-                                                                             : Write(n + ".ico", i % 3 ? red : big));
-    pictures.push_back(i == 60 ? Write("bad.bmp", Bytes{'B', 'M'}) : Write(n + ".bmp", extract_test::BmpFile(picture)));
+    icons.push_back(i == 20   ? Write("bad.ico", Bytes{0, 0, 1, 0})
+                    : i == 40 ? Path("gone.ico")
+                              : Write(n + ".ico", i % 3 ? red : big));
+    pictures.push_back(i == 60 ? Write("bad.bmp", Bytes{'B', 'M'})
+                               : Write(n + ".bmp", extract_test::BmpFile(picture)));
   }
   struct Run_ {
     Outcome ico, bmp;

@@ -88,10 +88,12 @@ class IcoToBmpBatchTest : public ::testing::Test {
     const std::filesystem::path out = folder.File("out" + std::to_string(++runs));
     std::filesystem::create_directory(out);
     std::vector<std::string> targets;
-    for (std::size_t i = 0; i < inputs.size(); ++i) targets.push_back((out / (std::to_string(i) + ".BMP")).string());
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      targets.push_back((out / (std::to_string(i) + ".BMP")).string());
     std::optional<imaging::IcoToBmpBatch> made;
     if (knowing) {
-      made.emplace(image, inputs, [&](const std::string&, std::size_t i) { return targets[i]; }, 4);
+      made.emplace(
+          image, inputs, [&](const std::string&, std::size_t i) { return targets[i]; }, 4);
     } else {
       made.emplace(image, inputs.size());
     }
@@ -203,7 +205,9 @@ TEST_F(IcoToBmpBatchTest, ARunStoppedAtAFileLeavesNothingOfTheFilesAfterIt) {
   const std::vector<std::string> inputs(80, good);
   const std::filesystem::path out = folder.File("out");
   std::filesystem::create_directory(out);
-  const auto target = [&](const std::string&, std::size_t i) { return (out / (std::to_string(i) + ".BMP")).string(); };
+  const auto target = [&](const std::string&, std::size_t i) {
+    return (out / (std::to_string(i) + ".BMP")).string();
+  };
   // The run stops where file 29's name is found taken, as the page stops at a failed write; the
   // files after it were drawn and written ahead.
   WriteFile(target(good, 29), Bytes{'u', 's', 'e', 'r'});

@@ -72,7 +72,8 @@ TEST_F(NewFileWriterTest, ManyWritesBegunAheadTakeTheirNamesInTurn) {
     {
       fs::NewFileWriter writer(200, jobs);
       EXPECT_EQ(writer.Behind(), jobs > 1);
-      for (const std::string& name : names) writer.Start(PathOf(name == "taken" ? name : run + name), Bytes(name));
+      for (const std::string& name : names)
+        writer.Start(PathOf(name == "taken" ? name : run + name), Bytes(name));
       EXPECT_EQ(writer.Unfinished(), names.size());
       for (std::size_t i = 0; i + 2 < names.size(); ++i) {
         const std::string path = PathOf(names[i] == "taken" ? names[i] : run + names[i]);
