@@ -15,6 +15,7 @@
 #include "imaging/icon.h"
 #include "imaging/ico_to_bmp_batch.h"
 #include "platform/extract/sources_ahead.h"
+#include "platform/fs/cores.h"
 #include "platform/fs/path.h"
 #include "desktop/widgets/style.h"
 #include "resources/embedded.h"
@@ -259,9 +260,11 @@ void Tmain_frm::StartRun(const ConversionPage& page, const std::function<void()>
 
 void Tmain_frm::ConvertIcoToBmp() {
   const ConversionPage page = IcoToBmpPage();
-  // Each bitmap goes to the disk while the next file is read and drawn aside; that file is shown
+  // Bitmaps go to the disk while the next files are read and drawn aside; each file is shown
   // only once the last one is settled (written, asked about, counted).
-  imaging::IcoToBmpBatch batch(Image2->Model(), ico_queue.size());
+  imaging::IcoToBmpBatch batch(
+      Image2->Model(), {ico_queue.begin(), ico_queue.end()},
+      [this](const std::string& path, std::size_t) { return IcoToBmpTarget(path_lab->text(), path); });
   // Settles the queue's front; true when its name was taken (a question may have let time pass).
   const auto settle = [&] {
     const std::string target = *batch.Writing();
@@ -301,7 +304,8 @@ void Tmain_frm::ConvertIcoToBmp() {
 void Tmain_frm::ConvertBmpToIco() {
   const ConversionPage page = BmpToIcoPage();
   // The pictures after this one are read and scaled while its icon is written.
-  extract::SourcesAhead ahead({bmp_queue.begin(), bmp_queue.end()});
+  extract::SourcesAhead ahead({bmp_queue.begin(), bmp_queue.end()},
+                              fs::HelperThreads(0, bmp_queue.size(), 2));
   for (std::size_t n = bmp_queue.size(); n > 0; --n) {
     const std::string path = bmp_queue.front();
     const std::unique_ptr<extract::Source> source = ahead.Take(path);

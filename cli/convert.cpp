@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -15,6 +17,8 @@
 #include "imaging/icon.h"
 #include "imaging/picture.h"
 #include "platform/extract/sources_ahead.h"
+#include "platform/fs/cores.h"
+#include "platform/fs/new_file_writer.h"
 #include "platform/fs/path.h"
 #include "resources/embedded.h"
 
@@ -22,22 +26,24 @@ namespace cli {
 namespace {
 
 constexpr const char* kIcoToBmpHelp =
-    "Usage: icotarvix-cli ico2bmp FILE... -o DIR [--overwrite]\n"
+    "Usage: icotarvix-cli ico2bmp FILE... -o DIR [--overwrite] [-j N]\n"
     "\n"
     "Draws each .ico file on a white 32 x 32, 8-bit picture and writes it into DIR as NAME.BMP\n"
     "(2,102 bytes each, the same bytes as the window's ICO to BMP page), printing each path.\n"
     "\n"
     "  -o, --output DIR  where the pictures go\n"
-    "  --overwrite       replace files that already exist\n";
+    "  --overwrite       replace files that already exist\n"
+    "  -j, --jobs N      work on up to N files at once (default: one a processor)\n";
 
 constexpr const char* kBmpToIcoHelp =
-    "Usage: icotarvix-cli bmp2ico FILE... -o DIR [--overwrite]\n"
+    "Usage: icotarvix-cli bmp2ico FILE... -o DIR [--overwrite] [-j N]\n"
     "\n"
     "Makes an icon of each .bmp picture and writes it into DIR as NAME.ico: one 16-colour image\n"
     "(766 bytes at 32 x 32, the same bytes as the window's BMP to ICO page), printing each path.\n"
     "\n"
     "  -o, --output DIR  where the icons go\n"
-    "  --overwrite       replace files that already exist\n";
+    "  --overwrite       replace files that already exist\n"
+    "  -j, --jobs N      work on up to N files at once (default: one a processor)\n";
 
 // The outputs a run has written, each with the input that made it: two inputs of one name in
 // different folders (a/x.ico, b/x.ico), or of names that differ only in the extension's case
@@ -67,13 +73,41 @@ class OutputsMade {
 
 // One file's output bytes, or a reason why there are none; may raise the imaging errors.
 using Convert = std::function<std::optional<std::string>(const std::string& path, imaging::TMemoryStream& out)>;
-// Told the files before the first is converted.
-using Begin = std::function<void(std::span<const std::string> paths)>;
+// Told the files, how many jobs may run at once (0: one a processor) and which files an earlier
+// output of the run may replace (to be read only in their turn), before the first is converted;
+// gives the jobs it leaves to the writing.
+using Begin = std::function<std::size_t(std::span<const std::string> paths, std::size_t jobs,
+                                        const std::set<std::string>& in_turn)>;
+
+// A file converted and not yet settled (its output named, its result told).
+struct Turn {
+  const std::string* path;
+  std::string target;
+  std::optional<std::string> failure;  // of the conversion
+  bool writing = false;
+  bool ahead = false;  // converted while files before it were unsettled
+};
+
+// One file's conversion: its failure, or its output begun writing.
+void ConvertInto(const Convert& convert, fs::NewFileWriter& writer, Turn& turn, bool named_ahead) {
+  try {
+    imaging::TMemoryStream bytes;
+    turn.failure = convert(*turn.path, bytes);
+    if (!turn.failure) {
+      writer.Start(turn.target, {bytes.Data().begin(), bytes.Data().end()}, named_ahead);
+      turn.writing = true;
+    }
+  } catch (const imaging::Exception& e) {
+    turn.failure = RefusalReason(e.Refusal(), e.what());
+  }
+}
 
 int RunBatch(Context& context, std::span<const std::string> words, std::string_view command, const char* help,
              std::string_view extension, const Convert& convert, const Begin& begin = {}) {
-  constexpr std::array<OptionSpec, 3> options = {
-      {{"--help", "-h", false}, {"--output", "-o", true}, {"--overwrite", "", false}}};
+  constexpr std::array<OptionSpec, 4> options = {{{"--help", "-h", false},
+                                                  {"--output", "-o", true},
+                                                  {"--overwrite", "", false},
+                                                  {"--jobs", "-j", true}}};
   const ParseResult parsed = ParseArguments(words, options);
   if (!parsed.arguments) return UsageError(context, command, parsed.error);
   const Arguments& arguments = *parsed.arguments;
@@ -85,47 +119,107 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   const std::string* folder = arguments.Value("--output");
   if (!folder || folder->empty()) return UsageError(context, command, "-o DIR is needed");
   const bool overwrite = arguments.Has("--overwrite");
+  std::size_t jobs = 0;  // one a processor
+  if (const std::string* value = arguments.Value("--jobs")) {
+    const auto number = ParseNumber(*value, 1, 1024);
+    if (!number) return UsageError(context, command, "-j is a number of jobs from 1 to 1024");
+    jobs = *number;
+  }
+
+  // An input named as an earlier output is read once that output is in place (links to one
+  // are not looked for).
+  const std::span<const std::string> paths = arguments.operands;
+  std::vector<std::string> targets;
+  std::set<std::string> in_turn;
+  // How many outputs, and inputs, have each name, in any letter case: an output whose name no
+  // other file of the run has is named as soon as it is written; the others in their turn. Either
+  // way an earlier output of the run at that name is looked for in the file's turn.
+  const auto folded = [](std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return lower;
+  };
+  std::map<std::string, int> names;
+  {
+    std::set<std::string, std::less<>> output_names;
+    for (const std::string& path : paths) {
+      if (output_names.contains(fs::FileNamePart(path))) in_turn.insert(path);
+      targets.push_back(JoinPath(*folder, fs::ChangeFileExt(fs::FileNamePart(path), extension)));
+      output_names.emplace(fs::FileNamePart(targets.back()));
+      ++names[folded(fs::FileNamePart(targets.back()))];
+    }
+    for (const std::string& path : paths) {
+      if (const auto name = names.find(folded(fs::FileNamePart(path))); name != names.end()) ++name->second;
+    }
+  }
 
   int status = kAllDone;
-  if (begin) begin(arguments.operands);
+  if (begin) jobs = begin(paths, jobs, in_turn);
   Progress progress(context, arguments.operands.size());
+  // Outputs are written on other threads while the next files are converted; each is named, and
+  // told, in the files' order, so the run gives what converting them one by one gives.
+  fs::NewFileWriter writer(arguments.operands.size(), jobs);
+  // Deep enough that each thread is woken for a few files at once.
+  const std::size_t depth = 8 * writer.Threads();
+  std::deque<Turn> turns;
   OutputsMade made;
-  for (const std::string& path : arguments.operands) {
-    progress.Step(path);
-    const std::string target = JoinPath(*folder, fs::ChangeFileExt(fs::FileNamePart(path), extension));
-    std::optional<std::string> failure;
-    std::string failed = path;
-    if (const std::string* earlier = made.Maker(target)) {
+  const auto settle = [&] {
+    Turn turn = std::move(turns.front());
+    turns.pop_front();
+    if (const std::string* earlier = made.Maker(turn.target)) {
       // Converting it would replace, or meet, what the earlier input made in this very run.
+      if (turn.writing) writer.Drop();
       progress.Clear();
-      ReportFailure(context, path, "makes " + target + " as " + *earlier + " does: not converted");
+      ReportFailure(context, *turn.path, "makes " + turn.target + " as " + *earlier + " does: not converted");
       status = kSomeFailed;
-      continue;
+      return;
     }
-    try {
-      imaging::TMemoryStream bytes;
-      failure = convert(path, bytes);
-      if (!failure) {
-        failed = target;
-        failure = WriteOutput(target, bytes.Data(), overwrite);
-        if (!failure) made.Add(target, path);
+    std::optional<std::string> failure = std::move(turn.failure);
+    std::string failed = *turn.path;
+    if (turn.writing) {
+      std::vector<std::uint8_t> bytes;
+      const int err = writer.Finish(&bytes);
+      failed = turn.target;
+      failure = FinishOutput(turn.target, bytes, overwrite, err);
+    } else if (failure && turn.ahead) {
+      // Met ahead of its turn: tried again now that the outputs before it are in place.
+      try {
+        imaging::TMemoryStream bytes;
+        failure = convert(*turn.path, bytes);
+        if (!failure) {
+          failed = turn.target;
+          failure = WriteOutput(turn.target, bytes.Data(), overwrite);
+        }
+      } catch (const imaging::Exception& e) {
+        failure = RefusalReason(e.Refusal(), e.what());
       }
-    } catch (const imaging::Exception& e) {
-      failure = RefusalReason(e.Refusal(), e.what());
     }
     // Why an input could not be read is asked only once it failed: most open at the first try.
-    if (failure && failed == path) {
-      if (auto reason = UnreadableReason(path)) failure = std::move(reason);
-    }
-    if (failure) {
-      progress.Clear();
-      ReportFailure(context, failed, *failure);
-      status = kSomeFailed;
-      continue;
+    if (failure && failed == *turn.path) {
+      if (auto reason = UnreadableReason(*turn.path)) failure = std::move(reason);
     }
     progress.Clear();
-    context.out << target << '\n';
+    if (failure) {
+      ReportFailure(context, failed, *failure);
+      status = kSomeFailed;
+      return;
+    }
+    made.Add(turn.target, *turn.path);
+    context.out << turn.target << '\n';
+  };
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    progress.Step(paths[i]);
+    if (in_turn.contains(paths[i])) {
+      while (!turns.empty()) settle();
+    }
+    // A name taken already is not given by the link, and is settled in turn.
+    const bool alone = names.find(folded(fs::FileNamePart(targets[i])))->second == 1;
+    Turn& turn =
+        turns.emplace_back(Turn{&paths[i], std::move(targets[i]), std::nullopt, false, !turns.empty()});
+    ConvertInto(convert, writer, turn, alone);
+    while (turns.size() > depth) settle();
   }
+  while (!turns.empty()) settle();
   return status;
 }
 
@@ -153,7 +247,15 @@ int RunIcoToBmp(Context& context, std::span<const std::string> words) {
 int RunBmpToIco(Context& context, std::span<const std::string> words) {
   // The pictures after this one are read and scaled while its icon is written.
   std::optional<extract::SourcesAhead> ahead;
-  const auto begin = [&](std::span<const std::string> paths) { ahead.emplace(std::vector(paths.begin(), paths.end())); };
+  // Reading and scaling a picture takes about as long as writing its icon: half the threads do each.
+  const auto begin = [&](std::span<const std::string> paths, std::size_t jobs,
+                         const std::set<std::string>& in_turn) {
+    if (jobs == 0) jobs = fs::AvailableCores();
+    const std::size_t readers =
+        std::min(extract::SourcesAhead::kMostThreads, (fs::HelperThreads(jobs, paths.size(), 2) + 1) / 2);
+    ahead.emplace(std::vector(paths.begin(), paths.end()), readers, in_turn);
+    return jobs - readers;
+  };
   const auto convert = [&](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
     imaging::TIcon icon;
     const std::unique_ptr<extract::Source> source = ahead->Take(path);

@@ -44,9 +44,14 @@ std::optional<std::string> WriteFailure(int err) {
 
 std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite) {
   // Most outputs are new names: writing one as new both asks whether the name is taken and takes it.
-  if (!overwrite) {
-    if (const int err = fs::WriteNewFileSafely(path, bytes); err != EEXIST) return WriteFailure(err);
-  }
+  if (!overwrite) return FinishOutput(path, bytes, overwrite, fs::WriteNewFileSafely(path, bytes));
+  return FinishOutput(path, bytes, overwrite, EEXIST);
+}
+
+std::optional<std::string> FinishOutput(const std::string& path, std::span<const std::uint8_t> bytes,
+                                        bool overwrite, int new_write) {
+  // A name found taken, or anything in the way of a replacing write, goes the whole way.
+  if (new_write == 0 || (new_write != EEXIST && !overwrite)) return WriteFailure(new_write);
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) {
     // A link counts as what it names; one that names nothing is still something in the way.

@@ -43,6 +43,10 @@ std::string RefusalReason(const formats::Refusal& refusal, std::string_view fall
 // that was there. Without `overwrite` anything already there is kept and reported. The reason of
 // a failure, or nothing when the file was written.
 std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes, bool overwrite);
+// The same, once `bytes` were written as a new file (fs::WriteNewFileSafely) with `new_write` as
+// its answer.
+std::optional<std::string> FinishOutput(const std::string& path, std::span<const std::uint8_t> bytes,
+                                        bool overwrite, int new_write);
 
 // What the safe writer's errno value `err` means for an output; nothing for 0.
 std::optional<std::string> WriteFailure(int err);

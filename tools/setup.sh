@@ -39,7 +39,7 @@ PACKAGES=(
   libseccomp-dev     # the thumbnailer confines itself to the system calls decoding and writing need
   icoutils           # icotool: reads create's icons back in a test, and its peer in the benchmark
   python3-pil        # Pillow: draws create's test inputs and reads its icons back
-  hyperfine          # whole-process benchmarks (bench/create_bench.sh)
+  hyperfine          # whole-process benchmarks (bench/create_bench.sh, bench/batch_bench.sh)
 )
 
 if ! command -v dpkg-query >/dev/null 2>&1; then

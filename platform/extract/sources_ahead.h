@@ -1,10 +1,11 @@
-// The files of a batch opened and parsed on another thread ahead of the one that uses them, so
+// The files of a batch opened and parsed on other threads ahead of the one that uses them, so
 // that reading and scaling the next pictures overlaps what is done with this one (writing its
-// output). One thread: reading and scaling a picture takes about as long as writing an icon, so a
-// second would mostly wait, and on a machine of two cores it would take the writer's time.
+// output).
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,15 @@ namespace extract {
 
 class SourcesAhead {
  public:
-  // `paths` in the order they will be taken.
-  explicit SourcesAhead(std::vector<std::string> paths);
+  // Past two threads reading ahead, the batch's own thread is the slower one, and more only
+  // contend with it and with the writers.
+  static constexpr std::size_t kMostThreads = 2;
+
+  // `paths` in the order they will be taken, opened by `threads` at once (at most kMostThreads);
+  // those in `when_taken`
+  // (a file the batch itself may write before its turn) are opened only when taken.
+  explicit SourcesAhead(std::vector<std::string> paths, std::size_t threads = 1,
+                        std::set<std::string> when_taken = {});
 
   // The Source of `path`: the one made ahead when `path` is the batch's next and still names that
   // file unchanged, else one opened now. Either way it is what opening the path now would give.

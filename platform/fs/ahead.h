@@ -1,9 +1,10 @@
-// Work on the files of a batch done on one other thread, ahead of the thread that takes the
+// Work on the files of a batch done on other threads, ahead of the thread that takes the
 // results in the batch's order, so that reading the next files overlaps what is done with this
 // one (writing its output). The taker checks that a result still holds (the file may have changed
 // since) and otherwise does the work itself, so a batch gives what doing it in turn would give.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -22,17 +23,22 @@ class Ahead {
   // `make` runs on the other thread; where it gives nothing or throws, the taker does the work
   // itself and meets the failure where it can report it. At most `ahead` results wait to be taken.
   // A batch of one file is left to the taker: a thread would only add its start. Where no thread
-  // can be started, the taker does all the work, as without a batch.
+  // can be started, the taker does all the work, as without a batch. `threads` work at once, each
+  // on its own file; at least `ahead` results, and two for each thread, may wait.
   using Make = std::function<std::optional<T>(const std::string&)>;
-  Ahead(std::vector<std::string> paths, Make make, std::size_t ahead = 4)
-      : paths_(std::move(paths)), slots_(paths_.size()), make_(std::move(make)), ahead_(ahead) {
+  Ahead(std::vector<std::string> paths, Make make, std::size_t ahead = 4, std::size_t threads = 1)
+      : paths_(std::move(paths)),
+        slots_(paths_.size()),
+        make_(std::move(make)),
+        ahead_(std::max(ahead, 2 * threads)) {
     if (paths_.size() < 2) return;
     try {
-      thread_ = std::jthread([this](std::stop_token stop) { Work(stop); });
+      for (std::size_t i = 0; i < threads; ++i)
+        threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
     } catch (const std::system_error&) {
     }
   }
-  // Stops the thread after the file it is on.
+  // Stops the threads after the files they are on.
   ~Ahead() = default;
   Ahead(const Ahead&) = delete;
   Ahead& operator=(const Ahead&) = delete;
@@ -76,7 +82,7 @@ class Ahead {
       lock.lock();
       slots_[i].made = std::move(made);
       slots_[i].done = true;
-      ready_.notify_one();
+      ready_.notify_all();
     }
   }
 
@@ -89,7 +95,7 @@ class Ahead {
   std::condition_variable_any ready_;  // a claimed file is done
   std::size_t next_claim_ = 0;
   std::size_t next_take_ = 0;
-  std::jthread thread_;  // last, so that it stops before what it uses goes
+  std::vector<std::jthread> threads_;  // last, so that they stop before what they use goes
 };
 
 }  // namespace fs

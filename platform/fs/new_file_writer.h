@@ -1,46 +1,75 @@
-// New files written on a thread of their own, one at a time, so that a batch prepares its next
-// output while the last one goes to the disk. Each write is WriteNewFileSafely's, and its result
-// is taken in turn, so the batch can settle each file (ask about a taken name, report a failure)
-// before it shows the next.
+// New files written on threads of their own, so that a batch prepares its next outputs while the
+// last ones go to the disk. Each file's bytes are written unnamed on a thread; its name is given
+// in turn, when the batch finishes it, so the batch can settle each file (ask about a taken name,
+// report a failure) before the next one has a name. Waits sleep.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/fs/safe_write.h"
 
 namespace fs {
 
 class NewFileWriter {
  public:
-  // For a batch of `files`. A small batch, or one where no thread can be started, has each write
-  // done at once in Start: a thread new to the processor can take longer to start running than
-  // a few files take to write.
-  explicit NewFileWriter(std::size_t files);
-  // Waits for a write under way (its result unseen), then stops the thread.
+  // For a batch of `files`, with up to `jobs` at once (0: one a core; at most four threads write).
+  // A small batch, a single job, or one where no thread can be started has each file written
+  // whole when it is finished: a thread new to the processor can take longer to start running
+  // than a few files take to write.
+  explicit NewFileWriter(std::size_t files, std::size_t jobs = 0);
+  // Finishes the writes begun, in order (their results unseen), then stops the threads.
   ~NewFileWriter();
   NewFileWriter(const NewFileWriter&) = delete;
   NewFileWriter& operator=(const NewFileWriter&) = delete;
 
-  // Begins writing `data` as the new file `path`. The write begun before must have been finished.
-  void Start(std::string path, std::vector<std::uint8_t> data);
-  // Waits for the write begun last and gives what WriteNewFileSafely gave: 0, EEXIST (nothing
-  // changed) or an errno value.
-  int Finish();
-  // Whether writes go on the writer's own thread (else each is done in Start).
-  bool Behind() const { return thread_.joinable(); }
+  // Begins writing `data` as the new file `path`. With `named_ahead` (for a name that nothing
+  // else in the batch reads or writes) the thread gives it its name too, without waiting for its
+  // turn; the result is still taken in turn.
+  void Start(std::string path, std::vector<std::uint8_t> data, bool named_ahead = false);
+  // Gives the oldest write begun and not finished its name and returns what WriteNewFileSafely
+  // would give: 0, EEXIST (nothing changed) or an errno value. `data`, when given, takes its bytes.
+  int Finish(std::vector<std::uint8_t>* data = nullptr);
+  // Finishes the oldest write begun without naming it: nothing is left of it, unless it was named
+  // ahead.
+  void Drop();
+  // Drops the writes begun after the oldest `keep` unfinished ones, leaving nothing of them (none
+  // has a name).
+  void AbandonAfter(std::size_t keep);
+  // Writes begun and not finished.
+  std::size_t Unfinished() const { return files_.size(); }
+  // Whether writes go on threads of their own (else each is done whole in Finish).
+  bool Behind() const { return !threads_.empty(); }
+  std::size_t Threads() const { return threads_.size(); }
 
  private:
-  enum State : std::uint32_t { kIdle, kQueued, kDone, kStop };
+  struct Job {
+    Job(std::string path, std::vector<std::uint8_t> data, bool ahead)
+        : file(std::move(path), std::move(data)), named_ahead(ahead) {}
+    NewFile file;
+    const bool named_ahead;
+    bool prepared = false;  // and named, when named ahead
+    int result = 0;         // of a file named ahead
+  };
   void Work();
+  // Waits until `job`, taken from files_, is written, writing the waiting files meanwhile.
+  void Await(Job& job);
+  static void Write(Job& job);
 
-  std::string path_;
-  std::vector<std::uint8_t> data_;
-  int result_ = 0;
-  std::atomic<std::uint32_t> state_{kIdle};
-  std::thread thread_;  // last, so that it starts after what it uses
+  std::deque<std::unique_ptr<Job>> files_;  // begun, in order; only the batch's thread changes it
+  std::mutex lock_;
+  std::condition_variable work_;      // a file to prepare, or stop
+  std::condition_variable prepared_;  // a claimed file is prepared
+  std::deque<Job*> waiting_;          // begun, not claimed, in order
+  bool stop_ = false;
+  std::vector<std::thread> threads_;  // last, so that they start after what they use
 };
 
 }  // namespace fs

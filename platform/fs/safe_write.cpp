@@ -248,4 +248,35 @@ int WriteNewFileSafely(const std::string& path, std::span<const std::uint8_t> da
   return WriteResolved(path, data, first != Unnamed::Unable);
 }
 
+void NewFile::Prepare() {
+  if (path_.empty() || path_.back() == '/') return;
+  const std::string folder = FolderOf(path_);
+  int fd = -1;
+  if (seam::CreateUnnamed(folder.empty() ? std::string(".") : folder, fd) != 0) return;
+  if (seam::WriteAll(fd, seam::DescriptorPath(fd), data_) != 0) {
+    seam::Close(fd, seam::DescriptorPath(fd));
+    return;
+  }
+  unnamed_.Reset(fd);
+}
+
+int NewFile::Link() {
+  if (unnamed_.Get() < 0) return WriteNewFileSafely(path_, data_);
+  const int fd = unnamed_.Get();
+  const std::string temporary = seam::DescriptorPath(fd);
+  int err = seam::Link(fd, path_);
+  if (err == ENOENT) {
+    // No /proc to link from: the named way.
+    unnamed_.Reset(-1);
+    return WriteNewFileSafely(path_, data_);
+  }
+  const bool linked = err == 0;
+  // Close releases the descriptor whatever it answers.
+  unnamed_.Release();
+  const int closed = seam::Close(fd, temporary);
+  if (err == 0) err = closed;
+  if (err != 0 && linked) ::unlink(path_.c_str());
+  return err;
+}
+
 }  // namespace fs

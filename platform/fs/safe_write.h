@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fs/descriptor.h"
 
 namespace fs {
 
@@ -27,5 +31,28 @@ int WriteFileSafely(const std::string& path, std::span<const std::uint8_t> data)
 // (a file, a folder, a link, even one that names nothing): cheaper than asking first and then
 // writing, as the name is looked up once.
 int WriteNewFileSafely(const std::string& path, std::span<const std::uint8_t> data);
+
+// WriteNewFileSafely in two steps, so that a batch can write its next files on other threads and
+// still give each its name in turn: Prepare (on any thread) writes the bytes to an unnamed file in
+// the target's folder; Link gives it the name and answers as WriteNewFileSafely would now. Where
+// Prepare could not make the file, or failed, Link does the whole write, so that what it meets is
+// what writing then meets. Gone unlinked, the file leaves nothing behind.
+class NewFile {
+ public:
+  NewFile(std::string path, std::vector<std::uint8_t> data)
+      : path_(std::move(path)), data_(std::move(data)) {}
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  void Prepare();
+  int Link();
+  const std::string& Path() const { return path_; }
+  std::vector<std::uint8_t>& Data() { return data_; }
+
+ private:
+  std::string path_;
+  std::vector<std::uint8_t> data_;
+  Descriptor unnamed_;  // written whole, no name yet
+};
 
 }  // namespace fs

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "tests/cli/run_cli.h"
 #include "tests/platform/extract/program_builders.h"
@@ -602,6 +603,88 @@ TEST_F(CliTest, ProgressLineOnlyOnATerminal) {
   EXPECT_NE(line.find("[1/2] " + a), std::string::npos) << line;
   EXPECT_NE(line.find("[2/2] " + b), std::string::npos);
   EXPECT_EQ(line.substr(line.size() - 4), "\r\033[K");  // cleared at the end
+}
+
+TEST_F(CliTest, BatchesOnManyJobsGiveWhatOneJobGives) {
+  for (const char* jobs : {"0", "x", "1025"}) {
+    const Outcome got = Run({"ico2bmp", Path("a.ico"), "-o", dir_.string(), "-j", jobs});
+    EXPECT_EQ(got.status, 2) << jobs;
+    EXPECT_NE(got.err.find("-j is a number of jobs"), std::string::npos) << got.err;
+  }
+  const Bytes red = extract_test::IcoFile(
+      {Entry{32, 32, 32, 0, extract_test::SolidIconImage(32, 32, Argb(0xFF, 255, 0, 0))}});
+  const Bytes big = extract_test::IcoFile(
+      {Entry{48, 48, 32, 0, extract_test::SolidIconImage(48, 48, Argb(0x80, 0, 0, 255))}});
+  extract_test::Dib picture;
+  picture.width = picture.height = 32;
+  picture.bpp = 24;
+  picture.pixel = [](int x, int y) {
+    return extract_test::Rgb(std::uint8_t(x * 8), std::uint8_t(y * 8), 90);
+  };
+  // Enough files for the writers' threads; among them an unreadable one, a missing one, an output
+  // name already taken and, for bmp2ico, an input that an earlier output of the run replaces.
+  std::filesystem::create_directory(Path("sub"));
+  Write("sub/5.ico", big);
+  Write("sub/8.ICO", red);
+  std::vector<std::string> icons, pictures;
+  for (int i = 0; i < 90; ++i) {
+    const std::string n = std::to_string(i);
+    icons.push_back(i == 20   ? Write("bad.ico", Bytes{0, 0, 1, 0})
+                    : i == 40 ? Path("gone.ico")
+                              : Write(n + ".ico", i % 3 ? red : big));
+    pictures.push_back(i == 60 ? Write("bad.bmp", Bytes{'B', 'M'})
+                               : Write(n + ".bmp", extract_test::BmpFile(picture)));
+  }
+  struct Run_ {
+    Outcome ico, bmp;
+    std::map<std::string, Bytes> files;
+  };
+  const auto run = [&](const std::string& jobs) {
+    const std::string out = Path("out" + jobs);
+    std::filesystem::create_directory(out);
+    std::ofstream(out + "/50.BMP") << "the user's";
+    Run_ got;
+    got.ico = Run([&] {
+      std::vector<std::string> args{"ico2bmp", "-j", jobs, "-o", out};
+      args.insert(args.end(), icons.begin(), icons.end());
+      // Two inputs that make one output name, and a name that differs only in letter case.
+      args.insert(args.begin() + 5 + 70, Path("sub/5.ico"));
+      args.insert(args.begin() + 5 + 75, Path("sub/8.ICO"));
+      return args;
+    }());
+    // 7.bmp makes out/7.ico, which a later input names: it is read as that output.
+    std::ofstream(out + "/7.ico") << "not an icon yet";
+    std::vector<std::string> args{"bmp2ico", "--overwrite", "-j", jobs, "-o", out};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    args.insert(args.begin() + 6 + 9, out + "/7.ico");
+    got.bmp = Run(args);
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+      got.files[entry.path().filename().string()] = Read(entry.path().string());
+    // The folder's name is the one difference.
+    for (std::string* text : {&got.ico.out, &got.ico.err, &got.bmp.out, &got.bmp.err}) {
+      for (std::size_t at; (at = text->find(out)) != std::string::npos;) text->replace(at, out.size(), "OUT");
+    }
+    return got;
+  };
+  const Run_ one = run("1");
+  EXPECT_EQ(one.ico.status, 1);
+  EXPECT_NE(one.ico.err.find("gone.ico"), std::string::npos);
+  EXPECT_NE(one.ico.err.find("50.BMP: already exists"), std::string::npos) << one.ico.err;
+  EXPECT_NE(one.ico.err.find("sub/5.ico: makes OUT/5.BMP as"), std::string::npos) << one.ico.err;
+  EXPECT_EQ(one.bmp.status, 1);
+  ASSERT_EQ(one.files.count("7.ico"), 1u);
+  EXPECT_EQ(one.files.at("7.ico").size(), 766u);
+  for (const std::string jobs : {"4", "16"}) {
+    SCOPED_TRACE(jobs);
+    const Run_ many = run(jobs);
+    EXPECT_EQ(many.ico.status, one.ico.status);
+    EXPECT_EQ(many.ico.out, one.ico.out);
+    EXPECT_EQ(many.ico.err, one.ico.err);
+    EXPECT_EQ(many.bmp.status, one.bmp.status);
+    EXPECT_EQ(many.bmp.out, one.bmp.out);
+    EXPECT_EQ(many.bmp.err, one.bmp.err);
+    EXPECT_TRUE(many.files == one.files);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,19 +79,33 @@ class IcoToBmpBatchTest : public ::testing::Test {
 
   // As the page runs a batch, going on past a failure as a new run would; `between` runs after each
   // file is read ahead, while the one before it is still unsettled.
+  // `knowing`: the batch is told its files and targets, and draws several ahead.
   std::vector<Outcome> Batch(const std::vector<std::string>& inputs,
-                             const std::function<bool(std::size_t)>& between = {}) {
+                             const std::function<bool(std::size_t)>& between = {}, bool knowing = false) {
     imaging::TImage image;
     LoadTemplate(image);
     std::vector<Outcome> outcomes(inputs.size());
     const std::filesystem::path out = folder.File("out" + std::to_string(++runs));
     std::filesystem::create_directory(out);
-    imaging::IcoToBmpBatch batch(image, inputs.size());
+    std::vector<std::string> targets;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      targets.push_back((out / (std::to_string(i) + ".BMP")).string());
+    std::optional<imaging::IcoToBmpBatch> made;
+    if (knowing) {
+      made.emplace(
+          image, inputs, [&](const std::string&, std::size_t i) { return targets[i]; }, 4);
+    } else {
+      made.emplace(image, inputs.size());
+    }
+    imaging::IcoToBmpBatch& batch = *made;
     std::size_t writing = 0;
     const auto settle = [&] {
       const std::string target = *batch.Writing();
       EXPECT_EQ(batch.Settle(), 0);
       outcomes[writing].written = ReadFile(target);
+      // Files drawn and written ahead have no name yet.
+      for (std::size_t later = writing + 1; later < targets.size(); ++later)
+        EXPECT_FALSE(std::filesystem::exists(targets[later])) << later;
     };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       batch.Read(inputs[i]);
@@ -102,7 +117,7 @@ class IcoToBmpBatchTest : public ::testing::Test {
         settle();
       }
       try {
-        batch.Show(again, (out / (std::to_string(i) + ".BMP")).string(), Seeing(outcomes[i].seen));
+        batch.Show(again, targets[i], Seeing(outcomes[i].seen));
         writing = i;
       } catch (const imaging::Exception& e) {
         outcomes[i].failure = e.what();
@@ -153,7 +168,7 @@ TEST_F(IcoToBmpBatchTest, ABatchWritesAndShowsWhatFileByFileDoes) {
   EXPECT_EQ(want[4].failure, "Stream read error");
   EXPECT_EQ(want[5].failure, "Icon image is not valid");
   EXPECT_EQ(want.back().failure, "Cannot open file " + folder.File("missing.ico"));
-  ExpectSame(Batch(inputs), want);
+  for (const bool knowing : {false, true}) ExpectSame(Batch(inputs, {}, knowing), want);
   // Few files are written in turn, and give the same.
   const std::vector<std::string> few(inputs.begin(), inputs.begin() + 7);
   ExpectSame(Batch(few), OneByOne(few));
@@ -174,10 +189,45 @@ TEST_F(IcoToBmpBatchTest, AFileIsReadAgainInItsTurnAfterAQuestionOrAFailure) {
   // Enough files after them for the writing thread.
   std::vector<std::string> inputs = {first, second, later};
   for (int i = 0; i < 70; ++i) inputs.push_back(first);
-  const std::vector<Outcome> got = Batch(inputs, between);
-  const std::vector<Outcome> want = OneByOne(inputs);  // the files as they are now
-  EXPECT_NE(want[0].written, want[1].written);
-  ExpectSame(got, want);
+  for (const bool knowing : {false, true}) {
+    SCOPED_TRACE(knowing);
+    WriteFile(second, IcoBytes({SolidEntry(32, 9)}));
+    std::filesystem::remove(later);
+    const std::vector<Outcome> got = Batch(inputs, between, knowing);
+    const std::vector<Outcome> want = OneByOne(inputs);  // the files as they are now
+    EXPECT_NE(want[0].written, want[1].written);
+    ExpectSame(got, want);
+  }
+}
+
+TEST_F(IcoToBmpBatchTest, ARunStoppedAtAFileLeavesNothingOfTheFilesAfterIt) {
+  const std::string good = Put("good.ico", IcoBytes({SolidEntry(32, 9)}));
+  const std::vector<std::string> inputs(80, good);
+  const std::filesystem::path out = folder.File("out");
+  std::filesystem::create_directory(out);
+  const auto target = [&](const std::string&, std::size_t i) {
+    return (out / (std::to_string(i) + ".BMP")).string();
+  };
+  // The run stops where file 29's name is found taken, as the page stops at a failed write; the
+  // files after it were drawn and written ahead.
+  WriteFile(target(good, 29), Bytes{'u', 's', 'e', 'r'});
+  imaging::TImage image;
+  LoadTemplate(image);
+  {
+    imaging::IcoToBmpBatch batch(image, inputs, target, 4);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      batch.Read(inputs[i]);
+      if (batch.Writing() && batch.Settle() != 0) break;
+      batch.Show(false, target(inputs[i], i), {});
+    }
+  }
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    ++files;
+    EXPECT_LT(std::stoul(entry.path().stem().string()), 30u) << entry.path();
+  }
+  EXPECT_EQ(files, 30u);
+  EXPECT_EQ(ReadFile(target(good, 29)), (Bytes{'u', 's', 'e', 'r'}));
 }
 
 }  // namespace

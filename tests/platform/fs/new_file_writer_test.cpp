@@ -63,4 +63,49 @@ TEST_F(NewFileWriterTest, EachResultIsTheWriteOfItsTurn) {
   EXPECT_EQ(Content(PathOf("last200")), "last");
 }
 
+TEST_F(NewFileWriterTest, ManyWritesBegunAheadTakeTheirNamesInTurn) {
+  std::ofstream(PathOf("taken")) << "the user's";
+  const std::vector<std::string> names = {"a", "b", "taken", "c", "no-folder/d", "e", "f", "g"};
+  for (const std::size_t jobs : {std::size_t{1}, std::size_t{4}}) {
+    SCOPED_TRACE(jobs);
+    const std::string run = std::to_string(jobs);
+    {
+      fs::NewFileWriter writer(200, jobs);
+      EXPECT_EQ(writer.Behind(), jobs > 1);
+      for (const std::string& name : names)
+        writer.Start(PathOf(name == "taken" ? name : run + name), Bytes(name));
+      EXPECT_EQ(writer.Unfinished(), names.size());
+      for (std::size_t i = 0; i + 2 < names.size(); ++i) {
+        const std::string path = PathOf(names[i] == "taken" ? names[i] : run + names[i]);
+        // Nothing after the file finished last has a name yet.
+        for (std::size_t later = i + 1; later < names.size(); ++later) {
+          if (names[later] != "taken") {
+            EXPECT_FALSE(stdfs::exists(PathOf(run + names[later]))) << names[later];
+          }
+        }
+        std::vector<std::uint8_t> data;
+        const int result = writer.Finish(&data);
+        EXPECT_EQ(data, Bytes(names[i]));
+        if (names[i] == "taken") {
+          EXPECT_EQ(result, EEXIST);
+        } else if (names[i] == "no-folder/d") {
+          EXPECT_EQ(result, ENOENT);
+        } else {
+          EXPECT_EQ(result, 0);
+          EXPECT_EQ(Content(path), names[i]);
+        }
+      }
+      EXPECT_EQ(writer.Unfinished(), 2u);
+    }
+    // The two left unfinished are written before the writer goes.
+    EXPECT_EQ(Content(PathOf(run + "f")), "f");
+    EXPECT_EQ(Content(PathOf(run + "g")), "g");
+  }
+  EXPECT_EQ(Content(PathOf("taken")), "the user's");
+  // No unnamed file stayed behind.
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : stdfs::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 1u + 2u * 6u);
+}
+
 }  // namespace
