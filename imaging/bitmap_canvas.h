@@ -23,6 +23,8 @@ class TBitmapCanvas final : public TCanvas {
   void BindContext();
   // Puts back what the context held, deletes it and leaves the list; pixels are not touched.
   void UnbindContext();
+  // UnbindContext, unless another thread holds the canvas's lock; whether it ran.
+  bool UnbindUnlessElsewhere();
 
   TBitmap& Bitmap() const { return *bitmap; }
   // The bitmap this canvas's context holds, or none.
