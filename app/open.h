@@ -49,7 +49,6 @@ class Topen_frm final : public QWidget {
   QAction* N1;
   QAction* N2;
 
-  ui::Services& Services() { return services_; }
   // Every handler runs through the application's error report.
   void Run(const std::function<void()>& handler);
 

@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/bitmap.h"
 #include "imaging/exception.h"
 #include "platform/gdi/gdi.h"
 
@@ -36,20 +35,18 @@ class CanvasLock {
 
 }  // namespace
 
-TBitmapCanvas::TBitmapCanvas(TBitmap& owner) : bitmap(&owner) {}
+TBitmapCanvas::TBitmapCanvas(CanvasBitmap& owner) : bitmap(&owner) {}
 
 TBitmapCanvas::~TBitmapCanvas() { UnbindContext(); }
 
 void TBitmapCanvas::BindContext() {
   const CanvasLock locked(*this);
   UnbindContext();
-  bitmap->EnsureHandle();
-  ReleaseCanvasesOf(bitmap->Image().handle);
-  bitmap->EnsurePalette();
+  ReleaseCanvasesOf(bitmap->EnsureDrawingHandle());
+  const CanvasBitmap::Selected image = bitmap->EnsureDrawingPalette();
 
   MemoryDC dc(gdi::CreateCompatibleDC(gdi::HDC{}));
   if (!dc) RaiseLastGraphicsError();
-  const TBitmapImage& image = bitmap->Image();
   previous_bitmap = {};
   selected = {};
   if (image.handle) {
