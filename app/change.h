@@ -114,7 +114,7 @@ class Tmain_frm final : public QWidget {
   widgets::Label* AHMLabel7;
   widgets::Label* AHMLabel8;
   widgets::FlatListBox* list_clb;
-  widgets::FlatEdit* path_lab;
+  widgets::FlatEdit* path_lab;  // the target folder's edit field, despite its name
   widgets::FlatButton* FlatButton6;
   widgets::FlatButton* FlatButton5;
   widgets::FlatButton* FlatButton4;
@@ -125,7 +125,7 @@ class Tmain_frm final : public QWidget {
   widgets::Label* AHMLabel9;
   widgets::Label* AHMLabel10;
   widgets::Label* AHMLabel11;
-  widgets::FlatListBox* icolist_clb;
+  widgets::FlatListBox* icolist_clb;  // the waiting bitmaps, not icons
   widgets::FlatEdit* path_edt;
   widgets::FlatButton* FlatButton10;
   widgets::FlatButton* FlatButton9;
