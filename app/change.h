@@ -29,8 +29,8 @@ inline constexpr const char* kAuthorPage = "www.example.com";
 
 class Tmain_frm final : public QWidget {
  public:
-  // Creates every control of the window description, adds the notification-area icon and runs
-  // FormCreate. The window stays hidden until it is shown.
+  // Creates every control of the window and its four pages, adds the notification-area icon and
+  // runs FormCreate. The window stays hidden until it is shown.
   explicit Tmain_frm(ui::Services services, std::unique_ptr<widgets::HintTimer> hint_timer = nullptr);
   ~Tmain_frm() override;
 
@@ -70,7 +70,7 @@ class Tmain_frm final : public QWidget {
   // A later start of the program: the window shows itself, then takes the start's files.
   void Arrived(const QStringList& paths);
 
-  // Fields shared by the pages, in the order of the window description.
+  // Fields shared by the pages.
   std::int32_t page_no = 0;
   std::int32_t icon_index = 0;
   std::int32_t icon_count = 0;

@@ -33,8 +33,8 @@ void AddTo(Values<n>& sum, const Values<n>& v) {
   ForEach<n>([&](std::size_t k) { sum[k] += v[k]; });
 }
 
-// Palette colours as three lanes of one integer, blue lowest, so that a sum of colours is a sum
-// of integers. A lane holds kLanePixels values of 255.
+// Palette colours as three lanes of one integer (SIMD within a register), blue lowest, so that a
+// sum of colours is a sum of integers. A lane holds kLanePixels values of 255.
 inline constexpr int kLane = 21;
 inline constexpr std::uint64_t kLaneMask = (std::uint64_t{1} << kLane) - 1;
 inline constexpr int kLanePixels = 8192;
@@ -47,7 +47,8 @@ inline Values<3> Unpacked(std::uint64_t v) { return {v & kLaneMask, (v >> kLane)
 
 // A plain sum of a row's pixels fits 32 bits: 255 * 255 * 32,768 does.
 
-// Vectors of 16 bytes in the compilers' own extension: SSE2 on any x86-64, the same code elsewhere.
+// SIMD vectors of 16 bytes in the compilers' vector extension: SSE2 on any x86-64, the same code
+// elsewhere.
 using Lanes = std::uint16_t __attribute__((vector_size(16)));  // 8 lanes of 16 bits
 inline constexpr bool kLittle = std::endian::native == std::endian::little;
 
