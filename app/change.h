@@ -29,8 +29,8 @@ inline constexpr const char* kAuthorPage = "www.example.com";
 
 class Tmain_frm final : public QWidget {
  public:
-  // Creates every control of the window description, adds the notification-area icon and runs
-  // FormCreate. The window stays hidden until it is shown.
+  // Creates every control of the window and its four pages, adds the notification-area icon and
+  // runs FormCreate. The window stays hidden until it is shown.
   explicit Tmain_frm(ui::Services services, std::unique_ptr<widgets::HintTimer> hint_timer = nullptr);
   ~Tmain_frm() override;
 
@@ -70,7 +70,7 @@ class Tmain_frm final : public QWidget {
   // A later start of the program: the window shows itself, then takes the start's files.
   void Arrived(const QStringList& paths);
 
-  // Fields shared by the pages, in the order of the window description.
+  // Fields shared by the pages.
   std::int32_t page_no = 0;
   std::int32_t icon_index = 0;
   std::int32_t icon_count = 0;
@@ -114,7 +114,7 @@ class Tmain_frm final : public QWidget {
   widgets::Label* AHMLabel7;
   widgets::Label* AHMLabel8;
   widgets::FlatListBox* list_clb;
-  widgets::FlatEdit* path_lab;
+  widgets::FlatEdit* path_lab;  // the target folder's edit field, despite its name
   widgets::FlatButton* FlatButton6;
   widgets::FlatButton* FlatButton5;
   widgets::FlatButton* FlatButton4;
@@ -125,7 +125,7 @@ class Tmain_frm final : public QWidget {
   widgets::Label* AHMLabel9;
   widgets::Label* AHMLabel10;
   widgets::Label* AHMLabel11;
-  widgets::FlatListBox* icolist_clb;
+  widgets::FlatListBox* icolist_clb;  // the waiting bitmaps, not icons
   widgets::FlatEdit* path_edt;
   widgets::FlatButton* FlatButton10;
   widgets::FlatButton* FlatButton9;

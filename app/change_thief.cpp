@@ -78,7 +78,8 @@ void Tmain_frm::CreateThiefPage() {
   OpenDialog1 = services_.dialogs.CreateOpen(open);
 
   ui::SaveDialogOptions save;
-  // The designed type stays first and the default; the chosen type decides what is written.
+  // 图标文件, the 766-byte 16-colour icon, stays first and the default; the chosen type decides
+  // what is written.
   save.filter = Text("图标文件(*.ico)|*.ico|原始图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png");
   save.default_extension = QStringLiteral("ico");
   save.extension_from_filter = true;

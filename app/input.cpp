@@ -3,7 +3,6 @@
 #include <QFile>
 #include <exception>
 
-#include "app/open.h"
 #include "platform/fs/folder.h"
 #include "desktop/ui/error_report.h"
 #include "desktop/ui/qt_services.h"
@@ -29,8 +28,8 @@ widgets::FlatButton* Button(QWidget* parent, int top, const char* caption, const
 
 }  // namespace
 
-Tinput_frm::Tinput_frm(Topen_frm& chooser)
-    : QDialog(&chooser, Qt::Dialog | Qt::FramelessWindowHint), chooser_(chooser) {
+Tinput_frm::Tinput_frm(const PromptPlace& place)
+    : QDialog(&place.chooser, Qt::Dialog | Qt::FramelessWindowHint), place_(place) {
   setFixedSize(225, 71);
   setPalette(widgets::FacePalette());
   setFont(widgets::BaseFont());
@@ -79,7 +78,7 @@ void Tinput_frm::CreateControls() {
 }
 
 void Tinput_frm::Run(const std::function<void()>& handler) {
-  ui::RunReported(chooser_.Services().error_report, this, handler);
+  ui::RunReported(place_.services.error_report, this, handler);
 }
 
 void Tinput_frm::showEvent(QShowEvent* event) {
@@ -89,9 +88,8 @@ void Tinput_frm::showEvent(QShowEvent* event) {
 
 bool Tinput_frm::SelectCreated() {
   try {
-    widgets::TAHMExplorerTree& tree = *chooser_.AHMExplorerTree1;
-    tree.Rebuild();
-    tree.SetDirectory(chooser_.new_folder_path);
+    place_.tree.Rebuild();
+    place_.tree.SetDirectory(place_.new_folder_path);
     return true;
   } catch (const std::exception&) {
     return false;
@@ -100,14 +98,14 @@ bool Tinput_frm::SelectCreated() {
 
 void Tinput_frm::FlatButton1Click() {
   const QString name = filename_edt->text();
-  ui::Services& services = chooser_.Services();
+  ui::Services& services = place_.services;
   if (name.isEmpty()) {
     services.message.Show(this, Text("请输入要创建的文件夹名称！"));
     return;
   }
-  const QString parent = chooser_.selected_path;
-  chooser_.selected_path = parent + name;
-  chooser_.new_folder_path = chooser_.selected_path;
+  const QString parent = place_.selected_path;
+  place_.selected_path = parent + name;
+  place_.new_folder_path = place_.selected_path;
   // Made inside the selected folder only: a name cannot climb out of it or follow a link away.
   const bool created =
       fs::CreateFolderIn(QFile::encodeName(parent).toStdString(), QFile::encodeName(name).toStdString()) == 0;
@@ -117,15 +115,15 @@ void Tinput_frm::FlatButton1Click() {
   }
   services.message.Show(this, Text("对不起，该文件夹已经存在，请重新建立！"));
   filename_edt->clear();
-  chooser_.selected_path = chooser_.restore_path;
-  chooser_.AHMExplorerTree1->Rebuild();
-  chooser_.AHMExplorerTree1->SetDirectory(chooser_.restore_path);
+  place_.selected_path = place_.restore_path;
+  place_.tree.Rebuild();
+  place_.tree.SetDirectory(place_.restore_path);
 }
 
 void Tinput_frm::FlatButton2Click() { reject(); }
 
 void Tinput_frm::FlatPanel2MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
-  chooser_.Services().windows.StartMove(this);
+  place_.services.windows.StartMove(this);
 }
 
 }  // namespace app

@@ -3,18 +3,30 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 
+#include "desktop/ui/services.h"
 #include "desktop/widgets/controls.h"
+#include "desktop/widgets/explorer_tree.h"
 
 namespace app {
 
-class Topen_frm;
+// What the prompt works on, all of it the folder chooser's: the chooser itself (the prompt's
+// parent), its services, its folder tree and its remembered paths.
+struct PromptPlace {
+  QWidget& chooser;
+  ui::Services& services;
+  widgets::TAHMExplorerTree& tree;
+  QString& selected_path;
+  QString& new_folder_path;
+  const QString& restore_path;
+};
 
 class Tinput_frm final : public QDialog {
  public:
-  // A new prompt owned by `chooser`, with an empty name; exec() shows it modally.
-  explicit Tinput_frm(Topen_frm& chooser);
+  // A new prompt owned by the chooser, with an empty name; exec() shows it modally.
+  explicit Tinput_frm(const PromptPlace& place);
 
   void FlatButton1Click();
   void FlatButton2Click();
@@ -38,7 +50,7 @@ class Tinput_frm final : public QDialog {
   // Steps taken after the folder was made; false when one of them failed.
   bool SelectCreated();
 
-  Topen_frm& chooser_;
+  PromptPlace place_;
 };
 
 }  // namespace app

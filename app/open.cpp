@@ -183,7 +183,7 @@ void Topen_frm::cancel_btnClick() {
 
 void Topen_frm::N1Click() {
   if (AHMExplorerTree1->Directory() == TAHMExplorerTree::kNil) return;
-  Tinput_frm prompt(*this);
+  Tinput_frm prompt({*this, services_, *AHMExplorerTree1, selected_path, new_folder_path, restore_path});
   prompt.exec();
 }
 

@@ -44,12 +44,11 @@ class Topen_frm final : public QWidget {
   widgets::Label* Label1;
   widgets::FlatSpeedButton* cancel_btn;
   widgets::FlatPanel* FlatPanel4;
-  widgets::FlatButton* FlatSpeedButton1;
+  widgets::FlatButton* FlatSpeedButton1;  // a FlatButton, despite its name: 完成
   QMenu* PopupMenu1;
   QAction* N1;
   QAction* N2;
 
-  ui::Services& Services() { return services_; }
   // Every handler runs through the application's error report.
   void Run(const std::function<void()>& handler);
 

@@ -193,7 +193,7 @@ void TBitmap::MakeImagePrivate() {
 TBitmapCanvas& TBitmap::DrawingCanvas() {
   if (!canvas) {
     EnsureHandle();
-    auto fresh = std::make_unique<TBitmapCanvas>(*this);
+    auto fresh = std::make_unique<TBitmapCanvas>(static_cast<CanvasBitmap&>(*this));
     fresh->SetOnChange([this](TPersistent&) { NotifyChanged(*this); });
     fresh->SetOnChanging([this](TPersistent&) { PrepareChange(); });
     canvas = std::move(fresh);
@@ -221,6 +221,16 @@ void TBitmap::SetSize(int width, int height) {
     ReplaceImage({}, {}, dib, false);
   }
   NotifyChanged(*this);
+}
+
+gdi::HBITMAP TBitmap::EnsureDrawingHandle() {
+  EnsureHandle();
+  return image->handle;
+}
+
+CanvasBitmap::Selected TBitmap::EnsureDrawingPalette() {
+  EnsurePalette();
+  return {image->handle, image->palette};
 }
 
 void TBitmap::UnbindCanvas() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imaging/bitmap_canvas.h"
 #include "imaging/bitmap_image.h"
 #include "imaging/colors.h"
 #include "imaging/gdi_handles.h"
@@ -13,11 +14,9 @@
 
 namespace imaging {
 
-class TBitmapCanvas;
-
 enum TTransparentMode { tmAuto, tmFixed };
 
-class TBitmap : public TGraphic {
+class TBitmap : public TGraphic, private CanvasBitmap {
  public:
   // Holds a new empty image.
   TBitmap();
@@ -80,6 +79,8 @@ class TBitmap : public TGraphic {
   TTransparentMode TransparentMode() const { return transparent_mode; }
 
  private:
+  gdi::HBITMAP EnsureDrawingHandle() override;
+  Selected EnsureDrawingPalette() override;
   void UnbindCanvas();
 
   TBitmapImage* image;  // never none; this bitmap's hold is counted

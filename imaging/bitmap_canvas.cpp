@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <vector>
 
-#include "imaging/bitmap.h"
 #include "imaging/exception.h"
 #include "platform/gdi/gdi.h"
 
@@ -35,20 +35,18 @@ class CanvasLock {
 
 }  // namespace
 
-TBitmapCanvas::TBitmapCanvas(TBitmap& owner) : bitmap(&owner) {}
+TBitmapCanvas::TBitmapCanvas(CanvasBitmap& owner) : bitmap(&owner) {}
 
 TBitmapCanvas::~TBitmapCanvas() { UnbindContext(); }
 
 void TBitmapCanvas::BindContext() {
   const CanvasLock locked(*this);
   UnbindContext();
-  bitmap->EnsureHandle();
-  ReleaseCanvasesOf(bitmap->Image().handle);
-  bitmap->EnsurePalette();
+  ReleaseCanvasesOf(bitmap->EnsureDrawingHandle());
+  const CanvasBitmap::Selected image = bitmap->EnsureDrawingPalette();
 
   MemoryDC dc(gdi::CreateCompatibleDC(gdi::HDC{}));
   if (!dc) RaiseLastGraphicsError();
-  const TBitmapImage& image = bitmap->Image();
   previous_bitmap = {};
   selected = {};
   if (image.handle) {
@@ -85,14 +83,27 @@ void TBitmapCanvas::UnbindContext() {
   std::erase(list.canvases, this);
 }
 
+bool TBitmapCanvas::UnbindUnlessElsewhere() {
+  if (!TryLockUnlessElsewhere()) return false;
+  UnbindContext();
+  Unlock();
+  return true;
+}
+
 void ReleaseCanvasesOf(gdi::HBITMAP bitmap) {
   if (!bitmap) return;
   ContextList& list = Contexts();
-  const std::lock_guard guard(list.lock);
-  // Unbinding takes the canvas out of the list, so the walk goes from the end.
-  for (std::size_t i = list.canvases.size(); i-- > 0;) {
-    if (i < list.canvases.size() && list.canvases[i]->SelectedBitmap() == bitmap)
-      list.canvases[i]->UnbindContext();
+  // Unbinding takes the canvas out of the list, so each walk goes from the end. A canvas another
+  // thread holds is waited for with the list's lock let go, so that the locks are always taken in
+  // one order (a canvas's, then the list's) and the walk never holds a canvas that has left it.
+  for (;;) {
+    std::unique_lock guard(list.lock);
+    const auto holder = std::find_if(list.canvases.rbegin(), list.canvases.rend(),
+                                     [&](const TBitmapCanvas* canvas) { return canvas->SelectedBitmap() == bitmap; });
+    if (holder == list.canvases.rend()) return;
+    if ((*holder)->UnbindUnlessElsewhere()) continue;
+    guard.unlock();
+    std::this_thread::yield();
   }
 }
 

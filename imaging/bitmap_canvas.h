@@ -9,11 +9,26 @@
 
 namespace imaging {
 
-class TBitmap;
+// The bitmap a bitmap canvas draws into, as the canvas sees it, so that the canvas needs nothing
+// else of the bitmap's class.
+class CanvasBitmap {
+ public:
+  struct Selected {
+    gdi::HBITMAP handle;
+    gdi::HPALETTE palette;
+  };
+  // Makes the drawing handle where the image has none; the handle.
+  virtual gdi::HBITMAP EnsureDrawingHandle() = 0;
+  // Then makes the palette where it is missing; the handle and palette to select.
+  virtual Selected EnsureDrawingPalette() = 0;
+
+ protected:
+  ~CanvasBitmap() = default;
+};
 
 class TBitmapCanvas final : public TCanvas {
  public:
-  explicit TBitmapCanvas(TBitmap& bitmap);
+  explicit TBitmapCanvas(CanvasBitmap& bitmap);
   ~TBitmapCanvas() override;
 
   std::string_view ClassName() const override { return "TBitmapCanvas"; }
@@ -23,8 +38,9 @@ class TBitmapCanvas final : public TCanvas {
   void BindContext();
   // Puts back what the context held, deletes it and leaves the list; pixels are not touched.
   void UnbindContext();
+  // UnbindContext, unless another thread holds the canvas's lock; whether it ran.
+  bool UnbindUnlessElsewhere();
 
-  TBitmap& Bitmap() const { return *bitmap; }
   // The bitmap this canvas's context holds, or none.
   gdi::HBITMAP SelectedBitmap() const { return selected; }
 
@@ -32,7 +48,7 @@ class TBitmapCanvas final : public TCanvas {
   void MakeContext() override { BindContext(); }
 
  private:
-  TBitmap* bitmap;
+  CanvasBitmap* bitmap;
   gdi::HBITMAP previous_bitmap;
   gdi::HPALETTE previous_palette;
   gdi::HBITMAP selected;

@@ -147,8 +147,13 @@ void TCanvas::Unlock() {
 
 bool TCanvas::TryLock() {
   const std::lock_guard guard(CounterLock());
-  if (lock_count != 0) return false;
-  Lock();
+  return lock_count == 0 && TryLockUnlessElsewhere();
+}
+
+bool TCanvas::TryLockUnlessElsewhere() {
+  const std::lock_guard guard(CounterLock());
+  if (!lock.try_lock()) return false;
+  ++lock_count;
   return true;
 }
 

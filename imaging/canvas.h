@@ -72,6 +72,9 @@ class TCanvas : public TPersistent {
   int LockCount() const;
 
  protected:
+  // Takes the lock unless another thread holds it, without waiting: how a walker of a list of
+  // canvases, holding the list's lock, takes a canvas's (the other order is the canvas's first).
+  bool TryLockUnlessElsewhere();
   // Where a canvas that binds its own context makes it; this one has none of its own.
   virtual void MakeContext();
 

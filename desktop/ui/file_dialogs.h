@@ -13,7 +13,7 @@ class QWidget;
 namespace ui {
 
 struct OpenDialogOptions {
-  // "description|pattern" pairs as the window description writes them, e.g. "图标文件(*.ico)|*.ico".
+  // "description|pattern" pairs, e.g. "图标文件(*.ico)|*.ico"; a description is shown as written.
   QString filter;
   bool multi_select = false;
   bool show_read_only = false;  // the read-only check box (its state is never used)

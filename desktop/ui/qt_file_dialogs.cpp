@@ -19,7 +19,8 @@ namespace {
 void Prepare(QFileDialog& dialog, const QString& filter, bool show_read_only, bool resolve_links,
              const QString& folder) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  // The combo box then shows each description exactly as the window description wrote it.
+  // The combo box then shows each filter's description as written ("图标文件(*.ico)"), without
+  // Qt adding the patterns a second time.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setOption(QFileDialog::DontResolveSymlinks, !resolve_links);
   const QStringList filters = QtNameFilters(filter);

@@ -26,7 +26,7 @@ class FlatControl : public QWidget {
  public:
   explicit FlatControl(QWidget* parent);
   void SetOnMouseDown(MouseDownHandler handler) { on_mouse_down_ = std::move(handler); }
-  // Where this control is: the rectangle relative to its parent, as the window description gives it.
+  // Where this control is: left, top, width and height in pixels, relative to its parent.
   void Place(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
 
  protected:

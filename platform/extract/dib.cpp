@@ -215,8 +215,10 @@ class ByteStream {
 // 16 bits, end of line, delta and end of picture. Runs are cut at the picture's edge; pixels the
 // data skips, or leaves behind at an end of picture, take index 0. Data that ends before the
 // last row and without an end of picture was cut short: false. The work is linear in the data
-// and the picture's height: a run or a gap costs the same whatever its length.
-bool ReadRunLength(ByteStream& in, const DibFormat& f, Scaler& out) {
+// and the picture's height: a run or a gap costs the same whatever its length. `Out` is the
+// scaler the target chose: runs give pixels a few at a time, too often to choose at every call.
+template <class Out>
+bool ReadRunLength(ByteStream& in, const DibFormat& f, Out& out) {
   const bool rle4 = f.header.compression == formats::kBiRle4;
   const SourcePixel blank = IndexColor(f, 0);
   int row = 0, x = 0, filled = 0;  // `row` counts stored rows; [0, filled) of it are given
@@ -361,7 +363,7 @@ std::optional<Image> DecodeBitmapFile(Reader& reader, int width, int height) {
     const std::uint64_t left = reader.Size() - pixels_at;
     const std::uint64_t length = header.image_size != 0 ? std::min<std::uint64_t>(header.image_size, left) : left;
     ByteStream in(reader, pixels_at, length);
-    if (!ReadRunLength(in, *format, scaler))
+    if (!scaler.With([&](auto& chosen) { return ReadRunLength(in, *format, chosen); }))
       return Refuse(Cause::kCutShort, reader.Size(), header.image_size != 0 ? pixels_at + header.image_size : 0);
   } else {
     const std::uint64_t size = Stride(format->width, format->bpp) * std::uint64_t(format->height);

@@ -1,8 +1,9 @@
 // Records, handles and constants of the software graphics device.
 //
-// The names follow the classic graphics-device API so that the imaging code reads as designed,
-// but every declaration here is our own. Records are plain C++ values; nothing in this layer
-// is ever laid over file bytes (the imaging readers and writers do explicit little-endian I/O).
+// The names follow the classic graphics-device API so that the imaging code reads as code written
+// against it does, but every declaration here is our own. Records are plain C++ values; nothing
+// in this layer is ever laid over file bytes (the imaging readers and writers do explicit
+// little-endian I/O).
 #pragma once
 
 #include <array>

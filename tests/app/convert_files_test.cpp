@@ -347,7 +347,7 @@ TEST_F(ConvertTest, FilesWithoutAnIconAreNamedInTheCompletionMessage) {
             Q("完成转换!\n以下2个文件没有转换：\njunk.bmp（不是位图）\nmissing.bmp（文件不存在）"));
   EXPECT_EQ(widgets::Hint(window->icolist_clb), Q("已完成2个文件的转换！"));
 
-  // The next run starts a new account: all written, the designed texts.
+  // The next run starts a new account: all written, the plain completion message and hint.
   Pick(4, {inputs[0]});
   services.confirm.Script({ui::Answer::Ok});
   Start(4);

@@ -185,7 +185,7 @@ TEST_F(ThiefPageTest, DialogsAreSetUpOnceAndOpenWhereTheLastChoiceWas) {
   EXPECT_FALSE(open.show_read_only);
   ASSERT_TRUE(runs[2].save);
   const ui::SaveDialogOptions& save = services.dialogs.save_options.at(runs[2].dialog);
-  // The designed type first: the dialog opens on it.
+  // 图标文件, the 16-colour icon, first: the dialog opens on it.
   EXPECT_EQ(save.filter, QString::fromUtf8("图标文件(*.ico)|*.ico|原始图标文件(*.ico)|*.ico|PNG图片(*.png)|*.png"));
   EXPECT_EQ(save.default_extension, QStringLiteral("ico"));
   EXPECT_TRUE(save.extension_from_filter);
@@ -321,7 +321,7 @@ TEST_F(ThiefPageTest, SavesInTheFormOfTheChosenFileType) {
   Open(Write("two.exe", BuildPe(resources).bytes));
   Click(window->FlatButton2);
 
-  services.dialogs.ChooseAs(folder.filePath(QStringLiteral("designed")), 0);
+  services.dialogs.ChooseAs(folder.filePath(QStringLiteral("icon16")), 0);
   Click(window->FlatButton3);
   services.dialogs.ChooseAs(folder.filePath(QStringLiteral("stored")), 1);
   Click(window->FlatButton3);
@@ -329,7 +329,7 @@ TEST_F(ThiefPageTest, SavesInTheFormOfTheChosenFileType) {
   Click(window->FlatButton3);
   ASSERT_TRUE(services.error_report.shown.empty()) << services.error_report.shown[0].text.toStdString();
 
-  EXPECT_EQ(ReadAll(folder.filePath(QStringLiteral("designed.ico"))).size(), 766);
+  EXPECT_EQ(ReadAll(folder.filePath(QStringLiteral("icon16.ico"))).size(), 766);
   const Bytes stored = IcoFile(ThreeKinds());
   EXPECT_EQ(ReadAll(folder.filePath(QStringLiteral("stored.ico"))),
             QByteArray(reinterpret_cast<const char*>(stored.data()), qsizetype(stored.size())));
