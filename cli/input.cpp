@@ -55,26 +55,31 @@ std::unique_ptr<Input> Input::Open(const std::string& path, std::string& reason)
 
 Input::~Input() = default;
 
+const extract::Source& Input::FileSource() const {
+  if (!source_) source_ = std::make_unique<extract::Source>(path_);
+  return *source_;
+}
+
 unsigned Input::Count() const {
-  if (!memory_) return extract::CountIcons(path_);
-  if (memory_->Count() == 0) formats::RecordRefusal(memory_->Refusal());
-  return memory_->Count();
+  const unsigned count = memory_ ? memory_->Count() : FileSource().Count();
+  if (count == 0) formats::RecordRefusal(memory_ ? memory_->Refusal() : FileSource().Refusal());
+  return count;
 }
 
 gdi::HICON Input::Extract(unsigned index) const {
-  return memory_ ? memory_->Extract(index) : extract::ExtractIcon(path_, index);
+  return memory_ ? memory_->Extract(index) : FileSource().Extract(index);
 }
 
 std::optional<extract::StoredIcon> Input::Describe(unsigned index) const {
-  return memory_ ? memory_->Describe(index) : extract::DescribeStoredIcon(path_, index);
+  return memory_ ? memory_->Describe(index) : FileSource().Describe(index);
 }
 
 std::optional<extract::StoredIcon> Input::ReadStored(unsigned index) const {
-  return memory_ ? memory_->ReadStored(index) : extract::ReadStoredIcon(path_, index);
+  return memory_ ? memory_->ReadStored(index) : FileSource().ReadStored(index);
 }
 
 std::optional<std::vector<std::uint8_t>> Input::ReadImage(unsigned index, std::size_t image) const {
-  return memory_ ? memory_->ReadImage(index, image) : extract::ReadStoredImage(path_, index, image);
+  return memory_ ? memory_->ReadImage(index, image) : FileSource().ReadImage(index, image);
 }
 
 }  // namespace cli

@@ -33,6 +33,9 @@ class Input {
   std::string path_;  // empty for standard input
   std::vector<std::uint8_t> bytes_;
   std::unique_ptr<extract::MemoryFile> memory_;
+  // A file opened once for its count and all its icons, when first asked.
+  mutable std::unique_ptr<extract::Source> source_;
+  const extract::Source& FileSource() const;
   std::uint64_t size_ = 0;
 };
 

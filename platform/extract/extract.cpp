@@ -123,6 +123,24 @@ gdi::HICON Source::Extract(unsigned index, gdi::HINSTANCE instance) const {
   return detail::MakeIconAt(*open_->index, *open_->reader, index, instance);
 }
 
+std::optional<StoredIcon> Source::Describe(unsigned index) const {
+  if (!open_) return std::nullopt;
+  if (!open_->reader) return DescribeStoredIcon(open_->key.path, index);
+  return detail::StoredIconAt(*open_->index, *open_->reader, index, false);
+}
+
+std::optional<StoredIcon> Source::ReadStored(unsigned index) const {
+  if (!open_) return std::nullopt;
+  if (!open_->reader) return ReadStoredIcon(open_->key.path, index);
+  return detail::StoredIconAt(*open_->index, *open_->reader, index, true);
+}
+
+std::optional<std::vector<std::uint8_t>> Source::ReadImage(unsigned index, std::size_t image) const {
+  if (!open_) return std::nullopt;
+  if (!open_->reader) return ReadStoredImage(open_->key.path, index, image);
+  return detail::StoredImageAt(*open_->index, *open_->reader, index, image);
+}
+
 unsigned CountIcons(const std::string& path) {
   const Source source(path);
   if (source.Count() == 0) formats::RecordRefusal(source.Refusal());

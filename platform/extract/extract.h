@@ -102,6 +102,12 @@ class Source {
   // Why a file of no icons holds none.
   formats::Refusal Refusal() const { return refusal_; }
   gdi::HICON Extract(unsigned index, gdi::HINSTANCE instance = {}) const;
+  // Icon `index` as stored, as DescribeStoredIcon, ReadStoredIcon and ReadStoredImage give it, from
+  // the descriptor already open: listing a library's icons opens it once. A file of one icon, let
+  // go once parsed, is opened again by its path.
+  std::optional<StoredIcon> Describe(unsigned index) const;
+  std::optional<StoredIcon> ReadStored(unsigned index) const;
+  std::optional<std::vector<std::uint8_t>> ReadImage(unsigned index, std::size_t image) const;
   // Whether its path still names the file it opened, with the same size and times, so that what
   // was parsed then is what the path holds now; false for a file it could not open.
   bool Unchanged() const;
