@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "imaging/png_writer.h"
+#include "platform/extract/picture.h"
 #include "platform/formats/png_header.h"
 
 namespace imaging {
@@ -42,11 +43,22 @@ std::vector<std::size_t> CandidateImages(std::span<const extract::StoredImage> i
 
 std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image, std::span<const std::uint8_t> bytes,
                                                    unsigned max_side) {
+  // Made smaller, the image is scaled while its rows are read: no pass at its own size first.
+  if (const auto own = extract::PictureSize(bytes); own && max_side != 0 && int(max_side) <= extract::kMaxScaledSide) {
+    const int side = std::max(own->first, own->second);
+    if (side > int(max_side)) {
+      // The longer side becomes max_side; the other keeps the proportion, at least one pixel.
+      const int width = std::max(1, int(std::int64_t(own->first) * int(max_side) / side));
+      const int height = std::max(1, int(std::int64_t(own->second) * int(max_side) / side));
+      const std::optional<extract::RgbaImage> scaled = extract::DecodePicture(bytes, width, height);
+      if (!scaled) return std::nullopt;
+      return EncodePng(scaled->width, scaled->height, scaled->rgba);
+    }
+  }
   std::optional<extract::RgbaImage> picture = extract::DecodeStoredImage(bytes);
   if (!picture) return std::nullopt;
   const int side = std::max(picture->width, picture->height);
   if (max_side != 0 && side > int(max_side)) {
-    // The longer side becomes max_side; the other keeps the proportion, at least one pixel.
     const int width = std::max(1, int(std::int64_t(picture->width) * int(max_side) / side));
     const int height = std::max(1, int(std::int64_t(picture->height) * int(max_side) / side));
     picture = extract::ScaleImage(*picture, width, height);

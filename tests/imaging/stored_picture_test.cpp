@@ -31,6 +31,16 @@ TEST(PngFileOfTest, StoredPngIsWrittenAsStoredUpToItsEnd) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->width, 16);
 
+  // Larger than a picture held whole (1,024 a side): scaled while its rows are read.
+  const Bytes large = extract_test::SolidPng(2048, 1024, extract_test::Argb(0xFF, 10, 20, 30));
+  const auto thumbnail = imaging::PngFileOf(Described(large, true), large, 128);
+  ASSERT_TRUE(thumbnail);
+  const auto small = extract::DecodeStoredImage(*thumbnail);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->width, 128);
+  EXPECT_EQ(small->height, 64);
+  EXPECT_EQ(Bytes(small->rgba.begin(), small->rgba.begin() + 4), (Bytes{10, 20, 30, 255}));
+
   Bytes damaged = png;
   damaged[damaged.size() / 2] ^= 0x55;
   EXPECT_FALSE(imaging::PngFileOf(Described(damaged, true), damaged, 0));
