@@ -84,13 +84,11 @@ void BM_IcoToBmp(benchmark::State& state) {
       [&](const std::string& out) {
         // As the page does: each file read and drawn aside while the last one is written (all
         // names are new here: a taken one would be asked about).
-        imaging::IcoToBmpBatch batch(image, inputs.size());
-        for (const std::string& path : inputs) {
-          batch.Read(path);
-          if (batch.Writing() && batch.Settle() != 0) std::abort();
-          batch.Show(false, out + Name(path, ".BMP"), {});
+        imaging::IcoToBmpBatch batch(image, inputs,
+                                     [&](const std::string& path, std::size_t) { return out + Name(path, ".BMP"); });
+        while (!batch.Done()) {
+          if (batch.Next().kind != imaging::IcoToBmpBatch::Outcome::Kind::kWritten) std::abort();
         }
-        if (batch.Writing() && batch.Settle() != 0) std::abort();
         imaging::ReleaseIdleBitmapContexts();
       },
       [&](const std::string& out) {
