@@ -5,7 +5,9 @@
 
 namespace imaging {
 
-void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path) { IcoFileRead(path).DrawOnTemplate(canvas); }
+void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path) {
+  IcoFileRead(path).DrawOnTemplate(canvas);
+}
 
 IcoFileRead::IcoFileRead(const std::string& path) {
   try {

@@ -55,7 +55,7 @@ class IcoToBmpBatch {
   // The next file, in its turn: shown on the template as DrawIcoFileOnTemplate draws it, its
   // bitmap written as a new file, while the file after it is drawn ahead. After kNameTaken (an
   // answer lets time pass) the next file is read again, and so is a file whose reading ahead
-  // failed. A run may go on past any outcome, or stop at one.
+  // failed. A run may go on past any outcome, or stop at one. Only while not Done.
   Outcome Next();
   bool Done() const { return settled_ == paths_.size(); }
   State Current() const { return state_; }

@@ -263,9 +263,11 @@ TEST_F(IcoToBmpBatchTest, EachFileGivesItsOwnOutcomeInTheBatchsOrder) {
       if (got.kind == Kind::kFailed) failures.push_back(Message(got.failure));
     }
     ASSERT_EQ(kinds.size(), inputs.size());
-    EXPECT_EQ(std::vector<Kind>(kinds.begin(), kinds.begin() + 5),
-              (std::vector<Kind>{Kind::kWritten, Kind::kFailed, Kind::kFailed, Kind::kNameTaken, Kind::kWritten}));
-    EXPECT_EQ(failures, (std::vector<std::string>{"Cannot create file " + target(good, 1), "Stream read error"}));
+    EXPECT_EQ(
+        std::vector<Kind>(kinds.begin(), kinds.begin() + 5),
+        (std::vector<Kind>{Kind::kWritten, Kind::kFailed, Kind::kFailed, Kind::kNameTaken, Kind::kWritten}));
+    EXPECT_EQ(failures,
+              (std::vector<std::string>{"Cannot create file " + target(good, 1), "Stream read error"}));
     EXPECT_EQ(ReadFile(target(good, 3)), (Bytes{'u', 's', 'e', 'r'}));
     EXPECT_EQ(ReadFile(target(good, 73)), ReadFile(target(good, 0)));
   }
