@@ -12,8 +12,6 @@
 
 namespace app {
 
-Tmain_frm* main_frm = nullptr;
-
 namespace {
 
 using widgets::SetHint;
@@ -77,12 +75,10 @@ Tmain_frm::Tmain_frm(ui::Services services, std::unique_ptr<widgets::HintTimer> 
   SetTabOrder();
   CreateTrayIcon();
   FormCreate();
-  main_frm = this;  // only a window that was made whole
 }
 
 Tmain_frm::~Tmain_frm() {
   CoolTrayIcon1.reset();  // the icon leaves the notification area with the window
-  if (main_frm == this) main_frm = nullptr;
 }
 
 void Tmain_frm::CreateControls() {

@@ -164,8 +164,7 @@ class Tmain_frm final : public QWidget {
     widgets::FlatButton* start;
     widgets::FlatButton* open;
     widgets::FlatButton* folder;
-    std::int32_t& unwritten;             // of those picked, the files that left without being written
-    std::vector<Unconverted>& skipped;   // the files of this run that gave nothing to write
+    std::int32_t& unwritten;  // of those picked, the files that left without being written
   };
   void CreateIcoToBmpPage();
   void CreateBmpToIcoPage();
@@ -186,8 +185,8 @@ class Tmain_frm final : public QWidget {
   // After each file: its entry leaves, the gauge moves; `complete` runs when none is left.
   void FileDone(const ConversionPage& page, const std::function<void()>& complete);
   void SetCompletionHint(const ConversionPage& page);
-  // "完成转换!", followed by the names of the files skipped because they gave no icon.
-  QString CompletionMessage(const ConversionPage& page) const;
+  // "完成转换!", followed by the names of the files page 4 skipped because they gave no icon.
+  QString CompletionMessage() const;
   // The Delete key and the list's context menu take files out of the queue between runs.
   void CreateQueueEditing(ConversionPage (Tmain_frm::*page)());
   void RemoveQueued(const ConversionPage& page, bool all);
@@ -195,8 +194,7 @@ class Tmain_frm final : public QWidget {
   std::int32_t bmp_picked_ = 0;
   std::int32_t ico_unwritten_ = 0;
   std::int32_t bmp_unwritten_ = 0;
-  std::vector<Unconverted> ico_skipped_;
-  std::vector<Unconverted> bmp_skipped_;
+  std::vector<Unconverted> bmp_skipped_;  // the files of this run that gave nothing to write
   bool converting_ = false;
   // The run's answers for every further file already there, and what it wrote from which input.
   bool replace_all_ = false;
@@ -226,8 +224,5 @@ class Tmain_frm final : public QWidget {
   bool asking_exit_ = false;
   bool in_close_event_ = false;
 };
-
-// The one main window, reachable from the other windows; none while it does not exist.
-extern Tmain_frm* main_frm;
 
 }  // namespace app

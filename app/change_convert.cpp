@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QStringList>
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "app/change.h"
@@ -11,7 +10,6 @@
 #include "imaging/canvas.h"
 #include "imaging/conversion.h"
 #include "imaging/exception.h"
-#include "imaging/file_save.h"
 #include "imaging/icon.h"
 #include "imaging/ico_to_bmp_batch.h"
 #include "platform/extract/sources_ahead.h"
@@ -190,12 +188,11 @@ void Tmain_frm::RemoveQueued(const ConversionPage& page, bool all) {
 }
 
 Tmain_frm::ConversionPage Tmain_frm::IcoToBmpPage() {
-  return {list_clb, ico_queue, ico_picked_, FlatButton4, FlatButton5, FlatButton6, ico_unwritten_, ico_skipped_};
+  return {list_clb, ico_queue, ico_picked_, FlatButton4, FlatButton5, FlatButton6, ico_unwritten_};
 }
 
 Tmain_frm::ConversionPage Tmain_frm::BmpToIcoPage() {
-  return {icolist_clb, bmp_queue, bmp_picked_, FlatButton8, FlatButton9, FlatButton10, bmp_unwritten_,
-          bmp_skipped_};
+  return {icolist_clb, bmp_queue, bmp_picked_, FlatButton8, FlatButton9, FlatButton10, bmp_unwritten_};
 }
 
 void Tmain_frm::FlatButton5Click() { PickFiles(*OpenDialog2, IcoToBmpPage()); }
@@ -240,8 +237,7 @@ void Tmain_frm::StartRun(const ConversionPage& page, const std::function<void()>
   page.folder->setEnabled(false);
   // The other page's pick, or an earlier run stopped by an error, may have left another step.
   if (!page.queue.empty()) gauge_step = 500 / static_cast<std::int32_t>(page.queue.size());
-  // Each run answers and lists for itself: nothing of a run stopped by an error or a cleared queue.
-  page.skipped.clear();
+  // Each run answers for itself: nothing of a run stopped by an error or a cleared queue.
   replace_all_ = false;
   skip_all_ = false;
   run_outputs_.clear();
@@ -265,44 +261,36 @@ void Tmain_frm::ConvertIcoToBmp() {
   imaging::IcoToBmpBatch batch(
       Image2->Model(), {ico_queue.begin(), ico_queue.end()},
       [this](const std::string& path, std::size_t) { return IcoToBmpTarget(path_lab->text(), path); });
-  // Settles the queue's front; true when its name was taken (a question may have let time pass).
-  const auto settle = [&] {
-    const std::string target = *batch.Writing();
-    const std::string input = ico_queue.front();
-    const int err = batch.Settle();
-    // The question and the creation look at the same path; a folder there is no file to replace.
-    if (err == EEXIST) {
-      if (MayWrite(page, target)) {
-        Image2->Picture().WriteToFile(target);
-        Wrote(target, input);
-      } else {
-        ++ico_unwritten_;
-      }
-    } else {
-      imaging::RaiseSaveFailure(err, target);
-      Wrote(target, input);
+  while (!batch.Done()) {
+    const imaging::IcoToBmpBatch::Outcome outcome = batch.Next();
+    const std::string& input = ico_queue.front();
+    switch (outcome.kind) {
+      case imaging::IcoToBmpBatch::Outcome::Kind::kFailed:
+        std::rethrow_exception(outcome.failure);
+      case imaging::IcoToBmpBatch::Outcome::Kind::kNameTaken:
+        // The question and the creation look at the same path; a folder there is no file to replace.
+        if (!MayWrite(page, outcome.target)) {
+          ++ico_unwritten_;
+          break;
+        }
+        Image2->Picture().WriteToFile(outcome.target);
+        Wrote(outcome.target, input);
+        break;
+      case imaging::IcoToBmpBatch::Outcome::Kind::kWritten:
+        Wrote(outcome.target, input);
+        break;
     }
     FileDone(page, [this] {
       FlatGauge1->SetProgress(500);
       services_.message.Show(this, Text("完成转换!"));
       SetCompletionHint(IcoToBmpPage());
     });
-    return err == EEXIST;
-  };
-  for (std::size_t n = ico_queue.size(); n > 0; --n) {
-    const std::string path = ico_queue[batch.Writing() ? 1 : 0];
-    batch.Read(path);
-    const bool again = batch.Writing() && settle();
-    batch.Show(again, IcoToBmpTarget(path_lab->text(), path), [this](imaging::TIcon& icon) {
-      Image2->Model().SetWidth(icon.Width());
-      Image2->Model().SetHeight(icon.Height());
-    });
   }
-  if (batch.Writing()) settle();
 }
 
 void Tmain_frm::ConvertBmpToIco() {
   const ConversionPage page = BmpToIcoPage();
+  bmp_skipped_.clear();
   // The pictures after this one are read and scaled while its icon is written.
   extract::SourcesAhead ahead({bmp_queue.begin(), bmp_queue.end()},
                               fs::HelperThreads(0, bmp_queue.size(), 2));
@@ -328,8 +316,9 @@ void Tmain_frm::ConvertBmpToIco() {
     }
     FileDone(page, [this] {
       const ConversionPage done = BmpToIcoPage();
-      services_.message.Show(this, CompletionMessage(done));
+      services_.message.Show(this, CompletionMessage());
       SetCompletionHint(done);
+      bmp_skipped_.clear();
       FlatGauge1->SetProgress(500);
     });
   }
@@ -380,18 +369,17 @@ void Tmain_frm::SetCompletionHint(const ConversionPage& page) {
   widgets::SetHint(page.list,
                    Text("已完成") + QString::number(page.picked - page.unwritten) + Text("个文件的转换！"));
   page.unwritten = 0;
-  page.skipped.clear();
 }
 
-QString Tmain_frm::CompletionMessage(const ConversionPage& page) const {
+QString Tmain_frm::CompletionMessage() const {
   QString text = Text("完成转换!");
-  if (page.skipped.empty()) return text;
-  text += Text("\n以下") + QString::number(page.skipped.size()) + Text("个文件没有转换：");
-  const std::size_t shown = std::min(page.skipped.size(), kSkippedNamesShown);
+  if (bmp_skipped_.empty()) return text;
+  text += Text("\n以下") + QString::number(bmp_skipped_.size()) + Text("个文件没有转换：");
+  const std::size_t shown = std::min(bmp_skipped_.size(), kSkippedNamesShown);
   for (std::size_t i = 0; i < shown; ++i) {
-    text += QChar('\n') + QString::fromStdString(page.skipped[i].name) + Text("（") + page.skipped[i].reason + Text("）");
+    text += QChar('\n') + QString::fromStdString(bmp_skipped_[i].name) + Text("（") + bmp_skipped_[i].reason + Text("）");
   }
-  if (page.skipped.size() > shown) text += Text("\n……");
+  if (bmp_skipped_.size() > shown) text += Text("\n……");
   return text;
 }
 

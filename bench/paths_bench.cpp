@@ -4,8 +4,9 @@
 // bytes it must and writes files of the output's size, each into a fresh folder. The time shown
 // is the program's path; `ratio` is its time over the floor's.
 //   ICO to BMP: fill the template, read the icon, draw it, write it where its name is new (the page
-//   asks about a taken name only when the write finds it taken); each file read and drawn aside
-//   while the last one is written on another thread, as the page does (IcoToBmpBatch).
+//   asks about a taken name only when the write finds it taken); the next files read and drawn
+//   aside while the ones before are written on the writer's threads, as the page does
+//   (IcoToBmpBatch).
 //   BMP to ICO: count, make the first icon, write it the same way; the files after it opened and
 //   scaled ahead, as the page does.
 //   Library: count, make and write every icon (page 2 saving each one).
@@ -82,15 +83,13 @@ void BM_IcoToBmp(benchmark::State& state) {
   Compare(
       state, inputs.size(),
       [&](const std::string& out) {
-        // As the page does: each file read and drawn aside while the last one is written (all
-        // names are new here: a taken one would be asked about).
-        imaging::IcoToBmpBatch batch(image, inputs.size());
-        for (const std::string& path : inputs) {
-          batch.Read(path);
-          if (batch.Writing() && batch.Settle() != 0) std::abort();
-          batch.Show(false, out + Name(path, ".BMP"), {});
+        // As the page does: the next files read and drawn aside while the ones before are
+        // written (all names are new here: a taken one would be asked about).
+        imaging::IcoToBmpBatch batch(
+            image, inputs, [&](const std::string& path, std::size_t) { return out + Name(path, ".BMP"); });
+        while (!batch.Done()) {
+          if (batch.Next().kind != imaging::IcoToBmpBatch::Outcome::Kind::kWritten) std::abort();
         }
-        if (batch.Writing() && batch.Settle() != 0) std::abort();
         imaging::ReleaseIdleBitmapContexts();
       },
       [&](const std::string& out) {

@@ -5,32 +5,25 @@
 
 namespace imaging {
 
-void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path, const std::function<void(TIcon&)>& on_read) {
-  IcoFileRead(path).DrawOnTemplate(canvas, on_read);
+void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path) {
+  IcoFileRead(path).DrawOnTemplate(canvas);
 }
 
 IcoFileRead::IcoFileRead(const std::string& path) {
   try {
     // Drawing needs the directory and one entry: only those are read, where they lie.
     TFileStream file(path, TFileStream::Mode::OpenRead);
-    icon_.ReadHandleFromStream(file, [this](TIcon&) { header_read_ = true; });
+    icon_.ReadHandleFromStream(file);
   } catch (...) {
     failure_ = std::current_exception();
   }
 }
 
-void IcoFileRead::DrawOnTemplate(TCanvas& canvas, const std::function<void(TIcon&)>& on_read) {
+void IcoFileRead::DrawOnTemplate(TCanvas& canvas) {
   canvas.Brush().SetStyle(bsSolid);
   canvas.FillArea(canvas.ClipBounds());
-  ShowHeader(on_read);
   if (failure_) std::rethrow_exception(failure_);
   canvas.DrawGraphic(0, 0, &icon_);
-}
-
-void IcoFileRead::ShowHeader(const std::function<void(TIcon&)>& on_read) const {
-  if (!header_read_ || !on_read) return;
-  TIcon at_header;  // what a header leaves: no image yet
-  on_read(at_header);
 }
 
 bool AdoptFirstIcon(const std::string& path, TIcon& icon) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <exception>
-#include <functional>
 #include <string>
 
 #include "imaging/canvas.h"
@@ -14,28 +13,22 @@ namespace imaging {
 
 // ICO to BMP: clears the conversion template's canvas with its brush (solid; never set, so white),
 // reads from the .ico file at `path` its header, directory and chosen entry, and draws the icon at
-// the top-left corner. `on_read` sees the icon once its header is read, before its entry is
-// decoded and drawn. Fails as the icon reader does.
-void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path,
-                           const std::function<void(TIcon&)>& on_read = {});
+// the top-left corner. Fails as the icon reader does.
+void DrawIcoFileOnTemplate(TCanvas& canvas, const std::string& path);
 
 // ICO to BMP in two steps, so that a batch reads the next file while the last one is written:
 // the .ico file at `path` read as DrawIcoFileOnTemplate reads it, with what it met kept for the
-// file's turn (the icon decoded, whether its header was read, the failure raised if any).
+// file's turn (the icon decoded, or the failure raised).
 class IcoFileRead {
  public:
   explicit IcoFileRead(const std::string& path);
-  // What DrawIcoFileOnTemplate does with the file: clears the canvas, lets `on_read` see the icon
-  // as it stood once its header was read (empty, of no size yet), then raises the read's failure
-  // or draws the icon.
-  void DrawOnTemplate(TCanvas& canvas, const std::function<void(TIcon&)>& on_read = {});
-  // Lets `on_read` see the icon as it stood once its header was read; nothing when it was not.
-  void ShowHeader(const std::function<void(TIcon&)>& on_read) const;
+  // What DrawIcoFileOnTemplate does with the file: clears the canvas, then raises the read's
+  // failure or draws the icon.
+  void DrawOnTemplate(TCanvas& canvas);
   bool Failed() const { return failure_ != nullptr; }
 
  private:
   TIcon icon_;
-  bool header_read_ = false;
   std::exception_ptr failure_;
 };
 

@@ -1,11 +1,12 @@
 #include "imaging/ico_to_bmp_batch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "imaging/bitmap_canvas.h"
+#include "imaging/file_save.h"
 #include "imaging/stream.h"
-#include "platform/fs/cores.h"
 
 namespace imaging {
 namespace {
@@ -22,18 +23,13 @@ constexpr std::size_t kMostAhead = 32;
 
 }  // namespace
 
-IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::size_t files, std::size_t jobs)
-    : shown_(shown), writer_(files, std::min<std::size_t>(jobs == 0 ? fs::AvailableCores() : jobs, 2)) {
-  // Written in turn, a file gains nothing from being drawn aside.
-  if (writer_.Behind()) MakeCopies(2);
-}
-
 IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::vector<std::string> paths, TargetOf target_of,
                              std::size_t jobs)
     : shown_(shown),
       paths_(std::move(paths)),
       target_of_(std::move(target_of)),
       writer_(paths_.size(), jobs) {
+  // Written in turn, a file gains nothing from being drawn aside.
   if (!writer_.Behind()) return;
   depth_ = std::min(kMostAhead, kAheadPerThread * writer_.Threads());
   MakeCopies(depth_ + 1);
@@ -54,30 +50,15 @@ void IcoToBmpBatch::MakeCopies(std::size_t count) {
   }
 }
 
-void IcoToBmpBatch::Read(const std::string& path) {
-  path_ = path;
-  drawn_ = false;
-  if (depth_ > 0) {
-    if (!ahead_.empty() && ahead_.front().path == path) return DrawAhead();
-    DropAhead();
-    if (shown_count_ < paths_.size() && paths_[shown_count_] == path) {
-      cursor_ = shown_count_;
-      return DrawAhead();
-    }
-    // Out of the batch's order: read in its turn.
-    read_.emplace(path_);
+void IcoToBmpBatch::Read(std::size_t index) {
+  if (depth_ == 0) {
+    read_.emplace(paths_[index]);
+    read_index_ = index;
     return;
   }
-  read_.emplace(path_);
-  if (copies_.empty() || read_->Failed()) return;
-  try {
-    TBitmap& copy = *copies_[std::size_t(next_)];
-    read_->DrawOnTemplate(copy.DrawingCanvas());
-    encoded_ = Encoded(copy);
-    drawn_ = true;
-  } catch (...) {
-    // Met again in the file's turn, on the template itself, where it can be reported.
-  }
+  // The files drawn ahead start at the next to show; drawing goes on behind them.
+  if (ahead_.empty()) cursor_ = index;
+  DrawAhead();
 }
 
 void IcoToBmpBatch::DrawAhead() {
@@ -109,43 +90,61 @@ void IcoToBmpBatch::DropAhead() {
                                        [&](const auto& copy) { return copy.get() == ahead_.front().copy; }) -
                           copies_.begin()));
   if (std::size_t(next_) == copies_.size()) next_ = 0;
-  writer_.AbandonAfter(writing_ ? 1 : 0);
+  writer_.AbandonAfter(state_ == State::kWriting ? 1 : 0);
   ahead_.clear();
 }
 
-int IcoToBmpBatch::Settle() {
-  writing_.reset();
-  return writer_.Finish();
-}
-
-void IcoToBmpBatch::Show(bool again, const std::string& target, const std::function<void(TIcon&)>& on_read) {
-  ++shown_count_;
-  if (depth_ > 0 && !ahead_.empty() && ahead_.front().path == path_) {
+void IcoToBmpBatch::Show(std::size_t index, bool again) {
+  const std::string target = target_of_(paths_[index], index);
+  if (!ahead_.empty()) {
     Ahead& file = ahead_.front();
     if (!again && file.copy && file.target == target) {
-      file.read->ShowHeader(on_read);
       shown_.Picture().AsBitmap().CopyFrom(file.copy);
       ahead_.pop_front();
-      writing_ = target;  // begun when it was drawn
+      state_ = State::kWriting;  // begun when it was drawn
       return;
     }
     // The files drawn after it are drawn again after it.
     DropAhead();
     read_.reset();
   }
-  if (again || !drawn_) {
-    // The way a single file goes.
-    if (again || !read_ || read_->Failed()) read_.emplace(path_);
-    read_->DrawOnTemplate(shown_.EditCanvas(), on_read);
-    encoded_ = Encoded(*shown_.Picture().Graphic());
-  } else {
-    read_->ShowHeader(on_read);
-    shown_.Picture().AsBitmap().CopyFrom(copies_[std::size_t(next_)].get());
-    next_ ^= 1;
+  // The way a single file goes.
+  if (again || !read_ || read_index_ != index || read_->Failed()) read_.emplace(paths_[index]);
+  read_index_ = index;
+  read_->DrawOnTemplate(shown_.EditCanvas());
+  writer_.Start(target, Encoded(*shown_.Picture().Graphic()));
+  state_ = State::kWriting;
+}
+
+IcoToBmpBatch::Outcome IcoToBmpBatch::Next() {
+  const std::size_t index = settled_++;
+  Outcome outcome{Outcome::Kind::kWritten, index, target_of_(paths_[index], index), nullptr};
+  const bool again = std::exchange(again_, false);
+  if (state_ == State::kIdle) Read(index);
+  try {
+    Show(index, again);
+  } catch (...) {
+    state_ = State::kIdle;
+    outcome.kind = Outcome::Kind::kFailed;
+    outcome.failure = std::current_exception();
+    return outcome;
   }
-  drawn_ = false;
-  writer_.Start(target, std::move(encoded_));
-  writing_ = target;
+  // The next file is read and drawn while this one's bitmap is written.
+  if (index + 1 < paths_.size()) Read(index + 1);
+  const int err = writer_.Finish();
+  state_ = index + 1 < paths_.size() ? State::kDrawnAhead : State::kIdle;
+  if (err == EEXIST) {
+    outcome.kind = Outcome::Kind::kNameTaken;
+    again_ = true;
+    return outcome;
+  }
+  try {
+    RaiseSaveFailure(err, outcome.target);
+  } catch (...) {
+    outcome.kind = Outcome::Kind::kFailed;
+    outcome.failure = std::current_exception();
+  }
+  return outcome;
 }
 
 }  // namespace imaging

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,31 +26,39 @@ class IcoToBmpBatch {
   // Where the batch's file `index`, at `path`, has its bitmap written.
   using TargetOf = std::function<std::string(const std::string& path, std::size_t index)>;
 
-  // `shown`: the image holding the template a window shows; `files`: how many the batch converts;
-  // `jobs`: how many may run at once (0: one a core). One file is drawn ahead, one written behind.
-  IcoToBmpBatch(TImage& shown, std::size_t files, std::size_t jobs = 0);
-  // The same knowing the batch's files in their order and their targets, so that several files
-  // are drawn ahead and written, unnamed, on the writer's threads. A file read out of that order
-  // is read in its turn.
+  // Between two files: none drawn that is not shown yet, or the next one drawn (on a copy of the
+  // template, its bitmap begun writing unnamed when there are threads for it). A shown file's
+  // write is under way (kWriting) only inside Next.
+  enum class State { kIdle, kDrawnAhead, kWriting };
+
+  // What became of one file, in the batch's order.
+  struct Outcome {
+    enum class Kind {
+      kWritten,    // shown, and its bitmap given its name
+      kNameTaken,  // shown, and nothing written: the name was taken (the template still shows it)
+      kFailed,     // read, drawn or written it failed with `failure`
+    };
+    Kind kind;
+    std::size_t index;  // in the batch
+    std::string target;
+    std::exception_ptr failure;  // for kFailed: what the read raises, or what saving would
+  };
+
+  // `shown`: the image holding the template a window shows; `paths`: the batch's files in their
+  // order, each written where `target_of` says; `jobs`: how many may run at once (0: one a core).
   IcoToBmpBatch(TImage& shown, std::vector<std::string> paths, TargetOf target_of, std::size_t jobs = 0);
   // Files drawn ahead and not shown leave nothing behind.
   ~IcoToBmpBatch();
   IcoToBmpBatch(const IcoToBmpBatch&) = delete;
   IcoToBmpBatch& operator=(const IcoToBmpBatch&) = delete;
 
-  // Reads the .ico file at `path` and draws it on a copy of the template. Nothing is shown and
-  // nothing raised yet: that waits for the file's turn (Show).
-  void Read(const std::string& path);
-  // The target of the write begun last, until it is settled.
-  const std::optional<std::string>& Writing() const { return writing_; }
-  // Waits for that write and gives what fs::WriteNewFileSafely gave: 0, EEXIST (nothing changed)
-  // or an errno value.
-  int Settle();
-  // The file read last, in its turn: shown on the template as DrawIcoFileOnTemplate draws it
-  // (`on_read` included), raising what that raises; then its bitmap is begun writing to `target`
-  // as a new file. With `again` (after a question, which lets time pass) the file is read again
-  // first, and so is a file whose reading ahead failed; files drawn ahead are drawn again later.
-  void Show(bool again, const std::string& target, const std::function<void(TIcon&)>& on_read);
+  // The next file, in its turn: shown on the template as DrawIcoFileOnTemplate draws it, its
+  // bitmap written as a new file, while the file after it is drawn ahead. After kNameTaken (an
+  // answer lets time pass) the next file is read again, and so is a file whose reading ahead
+  // failed. A run may go on past any outcome, or stop at one. Only while not Done.
+  Outcome Next();
+  bool Done() const { return settled_ == paths_.size(); }
+  State Current() const { return state_; }
 
  private:
   // A file drawn ahead; its bitmap is begun writing, unnamed, when it was drawn.
@@ -61,26 +69,28 @@ class IcoToBmpBatch {
     TBitmap* copy = nullptr;  // where it was drawn; none when that failed
   };
   void MakeCopies(std::size_t count);
+  // Reads, and where it can draws, the file `index` ahead of its turn.
+  void Read(std::size_t index);
   void DrawAhead();
   void DropAhead();
+  // Shows the file `index` and begins its write; raises what its reading raises.
+  void Show(std::size_t index, bool again);
 
   TImage& shown_;
+  std::vector<std::string> paths_;
+  TargetOf target_of_;
+  State state_ = State::kIdle;
+  std::size_t settled_ = 0;  // the files whose outcome was given
+  bool again_ = false;       // the last outcome let time pass
   std::vector<std::unique_ptr<TBitmap>>
       copies_;  // drawn in turn: the one shown last is never the one drawn next
   int next_ = 0;
-  // One file ahead, when the batch's files are not known.
-  std::string path_;
+  // A file read in its turn (no copies, or out of what was drawn ahead).
   std::optional<IcoFileRead> read_;
-  bool drawn_ = false;  // on copies_[next_], and encoded
-  std::vector<std::uint8_t> encoded_;
-  // Several ahead, when they are.
-  std::vector<std::string> paths_;
-  TargetOf target_of_;
-  std::size_t depth_ = 0;  // 0: one ahead
-  std::size_t shown_count_ = 0;
-  std::size_t cursor_ = 0;  // the next of paths_ to draw
+  std::size_t read_index_ = 0;  // whose read_ is
+  std::size_t depth_ = 0;       // how many ahead: 0 when written in turn
+  std::size_t cursor_ = 0;      // the next of paths_ to draw
   std::deque<Ahead> ahead_;
-  std::optional<std::string> writing_;
   fs::NewFileWriter writer_;  // last: it finishes a write under way before the rest goes
 };
 

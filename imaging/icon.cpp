@@ -104,12 +104,11 @@ void TIcon::ReadFromStream(TStream& stream) {
   NotifyChanged(*this);
 }
 
-void TIcon::ReadHandleFromStream(TStream& stream, const std::function<void(TIcon&)>& on_header) {
+void TIcon::ReadHandleFromStream(TStream& stream) {
   const FileHeader header = ReadFileHeader(stream);
   if (header.type >= 2) throw EInvalidGraphic(text::kIconInvalid, {formats::Cause::kUnknownKind});
   ReplaceImage({}, nullptr);
   NotifyChanged(*this);
-  if (on_header) on_header(*this);
   const MadeHandle made = MakeHandle(stream, header, requested_size);
   image->handle = made.handle;
   image->size = made.size;

@@ -1,7 +1,6 @@
 // The icon graphic: holds a shared TIconImage and builds its handle or file bytes on first need.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "imaging/graphic.h"
@@ -34,10 +33,8 @@ class TIcon : public TGraphic {
   void ReadFromStream(TStream& stream) override;
   void WriteToStream(TStream& stream) override;
   // Reads only what the handle needs (the header, the directory and the chosen entry, where they
-  // lie in `stream`) and makes the handle at once; no file image is kept. `on_header` sees the
-  // icon once its header is checked, while its size is still the one asked for, as an icon read
-  // whole is seen before its first drawing.
-  void ReadHandleFromStream(TStream& stream, const std::function<void(TIcon&)>& on_header = {});
+  // lie in `stream`) and makes the handle at once; no file image is kept.
+  void ReadHandleFromStream(TStream& stream);
   void ReadClipboardData(std::uint16_t format, std::uintptr_t data, gdi::HPALETTE palette) override;
   void WriteClipboardData(std::uint16_t& format, std::uintptr_t& data, gdi::HPALETTE& palette) override;
 

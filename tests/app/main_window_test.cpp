@@ -99,7 +99,6 @@ TEST_F(MainWindowTest, StartsOnTheAboutPage) {
   EXPECT_EQ(window->icon_count, 0);
   EXPECT_EQ(window->gauge_step, 0);
   EXPECT_TRUE(window->icons.empty());
-  EXPECT_EQ(app::main_frm, window.get());
   // The artwork came through the readers.
   EXPECT_EQ(window->Image1->Picture().Width(), 32);
   EXPECT_EQ(window->next_btn->Glyph().size(), QSize(13, 13));
@@ -240,7 +239,6 @@ TEST_F(MainWindowTest, ExitAnsweredOkEndsTheLoopAndTheIconGoes) {
   EXPECT_TRUE(services.tray.Last().alive) << "until the window is destroyed";
   window.reset();
   EXPECT_FALSE(services.tray.Last().alive);
-  EXPECT_EQ(app::main_frm, nullptr);
 }
 
 TEST_F(MainWindowTest, TheDesktopsCloseRunsTheExitQuestion) {

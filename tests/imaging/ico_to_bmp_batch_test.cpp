@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,15 @@ namespace imaging_test {
 namespace {
 
 // What one file gives: the bitmap's bytes, or the message it fails with; and the template as it
-// is left, with what the reading callback saw.
+// is left.
 struct Outcome {
   Bytes written;
   std::string failure;
   Bytes shown;
-  std::vector<std::pair<int, int>> seen;
 };
+
+using Kind = imaging::IcoToBmpBatch::Outcome::Kind;
+using State = imaging::IcoToBmpBatch::State;
 
 // A 32-bit entry whose alpha and colour vary across it, with a cut-out corner in its mask.
 Entry Blended(int side, std::uint32_t seed) {
@@ -43,6 +46,14 @@ Entry Blended(int side, std::uint32_t seed) {
   return entry;
 }
 
+std::string Message(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const imaging::Exception& e) {
+    return e.what();
+  }
+}
+
 class IcoToBmpBatchTest : public ::testing::Test {
  protected:
   static void LoadTemplate(imaging::TImage& image) {
@@ -55,9 +66,6 @@ class IcoToBmpBatchTest : public ::testing::Test {
     image.Picture().Graphic()->WriteToStream(out);
     return StreamBytes(out);
   }
-  std::function<void(imaging::TIcon&)> Seeing(std::vector<std::pair<int, int>>& seen) {
-    return [&seen](imaging::TIcon& icon) { seen.emplace_back(icon.Width(), icon.Height()); };
-  }
 
   // File by file, as a single conversion goes.
   std::vector<Outcome> OneByOne(const std::vector<std::string>& inputs) {
@@ -67,7 +75,7 @@ class IcoToBmpBatchTest : public ::testing::Test {
     for (const std::string& path : inputs) {
       Outcome& o = outcomes.emplace_back();
       try {
-        imaging::DrawIcoFileOnTemplate(image.EditCanvas(), path, Seeing(o.seen));
+        imaging::DrawIcoFileOnTemplate(image.EditCanvas(), path);
         o.written = Shown(image);
       } catch (const imaging::Exception& e) {
         o.failure = e.what();
@@ -77,11 +85,12 @@ class IcoToBmpBatchTest : public ::testing::Test {
     return outcomes;
   }
 
-  // As the page runs a batch, going on past a failure as a new run would; `between` runs after each
-  // file is read ahead, while the one before it is still unsettled.
-  // `knowing`: the batch is told its files and targets, and draws several ahead.
-  std::vector<Outcome> Batch(const std::vector<std::string>& inputs,
-                             const std::function<bool(std::size_t)>& between = {}, bool knowing = false) {
+  // As the page runs a batch, going on past a failure as a new run would; `between` runs after
+  // each file's outcome, before the next is shown. The files in `taken` find their names taken
+  // and are answered as a replacement: the template shown is written there.
+  std::vector<Outcome> Batch(const std::vector<std::string>& inputs, std::size_t jobs,
+                             const std::function<void(std::size_t)>& between = {},
+                             const std::set<std::size_t>& taken = {}) {
     imaging::TImage image;
     LoadTemplate(image);
     std::vector<Outcome> outcomes(inputs.size());
@@ -90,41 +99,39 @@ class IcoToBmpBatchTest : public ::testing::Test {
     std::vector<std::string> targets;
     for (std::size_t i = 0; i < inputs.size(); ++i)
       targets.push_back((out / (std::to_string(i) + ".BMP")).string());
-    std::optional<imaging::IcoToBmpBatch> made;
-    if (knowing) {
-      made.emplace(
-          image, inputs, [&](const std::string&, std::size_t i) { return targets[i]; }, 4);
-    } else {
-      made.emplace(image, inputs.size());
-    }
-    imaging::IcoToBmpBatch& batch = *made;
-    std::size_t writing = 0;
-    const auto settle = [&] {
-      const std::string target = *batch.Writing();
-      EXPECT_EQ(batch.Settle(), 0);
-      outcomes[writing].written = ReadFile(target);
-      // Files drawn and written ahead have no name yet.
-      for (std::size_t later = writing + 1; later < targets.size(); ++later)
-        EXPECT_FALSE(std::filesystem::exists(targets[later])) << later;
-    };
+    const Bytes users = {'u', 's', 'e', 'r'};
+    for (const std::size_t i : taken) WriteFile(targets[i], users);
+    imaging::IcoToBmpBatch batch(
+        image, inputs, [&](const std::string&, std::size_t i) { return targets[i]; }, jobs);
+    EXPECT_EQ(batch.Current(), State::kIdle);
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      batch.Read(inputs[i]);
-      bool again = false;
-      if (batch.Writing()) {
-        // Reading ahead leaves the template showing the file before.
-        EXPECT_EQ(Shown(image), outcomes[writing].shown) << "file " << i;
-        again = between && between(i);
-        settle();
-      }
-      try {
-        batch.Show(again, targets[i], Seeing(outcomes[i].seen));
-        writing = i;
-      } catch (const imaging::Exception& e) {
-        outcomes[i].failure = e.what();
-      }
+      SCOPED_TRACE("file " + std::to_string(i));
+      EXPECT_FALSE(batch.Done());
+      const imaging::IcoToBmpBatch::Outcome got = batch.Next();
+      EXPECT_EQ(got.index, i);
+      EXPECT_EQ(got.target, targets[i]);
       outcomes[i].shown = Shown(image);
+      EXPECT_EQ(got.kind == Kind::kNameTaken, taken.contains(i));
+      switch (got.kind) {
+        case Kind::kFailed:
+          outcomes[i].failure = Message(got.failure);
+          break;
+        case Kind::kNameTaken:
+          EXPECT_EQ(ReadFile(targets[i]), users) << "nothing changed";
+          outcomes[i].written = outcomes[i].shown;
+          break;
+        case Kind::kWritten:
+          outcomes[i].written = ReadFile(targets[i]);
+          break;
+      }
+      // The next file is drawn and not shown; files drawn and written ahead have no name yet.
+      const bool last = i + 1 == inputs.size();
+      EXPECT_EQ(batch.Current(), last || got.kind == Kind::kFailed ? State::kIdle : State::kDrawnAhead);
+      for (std::size_t later = i + 1; later < targets.size(); ++later)
+        EXPECT_EQ(std::filesystem::exists(targets[later]), taken.contains(later)) << later;
+      if (between) between(i);
     }
-    if (batch.Writing()) settle();
+    EXPECT_TRUE(batch.Done());
     return outcomes;
   }
 
@@ -141,7 +148,6 @@ class IcoToBmpBatchTest : public ::testing::Test {
       EXPECT_EQ(got[i].failure, want[i].failure);
       EXPECT_EQ(got[i].written, want[i].written);
       EXPECT_EQ(got[i].shown, want[i].shown);
-      EXPECT_EQ(got[i].seen, want[i].seen);
     }
   }
 
@@ -168,10 +174,11 @@ TEST_F(IcoToBmpBatchTest, ABatchWritesAndShowsWhatFileByFileDoes) {
   EXPECT_EQ(want[4].failure, "Stream read error");
   EXPECT_EQ(want[5].failure, "Icon image is not valid");
   EXPECT_EQ(want.back().failure, "Cannot open file " + folder.File("missing.ico"));
-  for (const bool knowing : {false, true}) ExpectSame(Batch(inputs, {}, knowing), want);
+  // Drawn ahead on the writer's threads, and in turn on one.
+  for (const std::size_t jobs : {4u, 1u}) ExpectSame(Batch(inputs, jobs), want);
   // Few files are written in turn, and give the same.
   const std::vector<std::string> few(inputs.begin(), inputs.begin() + 7);
-  ExpectSame(Batch(few), OneByOne(few));
+  ExpectSame(Batch(few, 4), OneByOne(few));
 }
 
 TEST_F(IcoToBmpBatchTest, AFileIsReadAgainInItsTurnAfterAQuestionOrAFailure) {
@@ -179,21 +186,20 @@ TEST_F(IcoToBmpBatchTest, AFileIsReadAgainInItsTurnAfterAQuestionOrAFailure) {
   const std::string second = Put("second.ico", IcoBytes({SolidEntry(32, 9)}));
   const std::string later = folder.File("later.ico");
   const Bytes blue = IcoBytes({SolidEntry(32, 12)});
-  // While the first file is asked about, the second changes; the third appears only once the
-  // second is written, as a batch's own output might.
+  // While the first file's taken name is asked about, the second, drawn ahead already, changes;
+  // the third appears only once the second is written, as a batch's own output might.
   const auto between = [&](std::size_t i) {
-    if (i == 1) WriteFile(second, blue);
-    if (i == 2) WriteFile(later, blue);
-    return i == 1;
+    if (i == 0) WriteFile(second, blue);
+    if (i == 1) WriteFile(later, blue);
   };
   // Enough files after them for the writing thread.
   std::vector<std::string> inputs = {first, second, later};
   for (int i = 0; i < 70; ++i) inputs.push_back(first);
-  for (const bool knowing : {false, true}) {
-    SCOPED_TRACE(knowing);
+  for (const std::size_t jobs : {4u, 1u}) {
+    SCOPED_TRACE(jobs);
     WriteFile(second, IcoBytes({SolidEntry(32, 9)}));
     std::filesystem::remove(later);
-    const std::vector<Outcome> got = Batch(inputs, between, knowing);
+    const std::vector<Outcome> got = Batch(inputs, jobs, between, {0});
     const std::vector<Outcome> want = OneByOne(inputs);  // the files as they are now
     EXPECT_NE(want[0].written, want[1].written);
     ExpectSame(got, want);
@@ -215,10 +221,7 @@ TEST_F(IcoToBmpBatchTest, ARunStoppedAtAFileLeavesNothingOfTheFilesAfterIt) {
   LoadTemplate(image);
   {
     imaging::IcoToBmpBatch batch(image, inputs, target, 4);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      batch.Read(inputs[i]);
-      if (batch.Writing() && batch.Settle() != 0) break;
-      batch.Show(false, target(inputs[i], i), {});
+    while (!batch.Done() && batch.Next().kind == Kind::kWritten) {
     }
   }
   std::size_t files = 0;
@@ -228,6 +231,46 @@ TEST_F(IcoToBmpBatchTest, ARunStoppedAtAFileLeavesNothingOfTheFilesAfterIt) {
   }
   EXPECT_EQ(files, 30u);
   EXPECT_EQ(ReadFile(target(good, 29)), (Bytes{'u', 's', 'e', 'r'}));
+}
+
+TEST_F(IcoToBmpBatchTest, EachFileGivesItsOwnOutcomeInTheBatchsOrder) {
+  const std::string good = Put("good.ico", IcoBytes({SolidEntry(32, 9)}));
+  const std::string cut = Put("cut.ico", Bytes{0, 0, 1});
+  const std::filesystem::path out = folder.File("outcomes");
+  std::filesystem::create_directory(out);
+  // File 1 goes to a folder that is not there, file 2 cannot be read, file 3's name is taken.
+  std::vector<std::string> inputs = {good, good, cut, good};
+  for (int i = 0; i < 70; ++i) inputs.push_back(good);
+  const auto target = [&](const std::string&, std::size_t i) {
+    return ((i == 1 ? out / "gone" : out) / (std::to_string(i) + ".BMP")).string();
+  };
+  struct Case {
+    std::size_t jobs;
+  };
+  for (const Case c : {Case{4}, Case{1}}) {
+    SCOPED_TRACE(c.jobs);
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    WriteFile(target(good, 3), Bytes{'u', 's', 'e', 'r'});
+    imaging::TImage image;
+    LoadTemplate(image);
+    imaging::IcoToBmpBatch batch(image, inputs, target, c.jobs);
+    std::vector<Kind> kinds;
+    std::vector<std::string> failures;
+    while (!batch.Done()) {
+      const imaging::IcoToBmpBatch::Outcome got = batch.Next();
+      kinds.push_back(got.kind);
+      if (got.kind == Kind::kFailed) failures.push_back(Message(got.failure));
+    }
+    ASSERT_EQ(kinds.size(), inputs.size());
+    EXPECT_EQ(
+        std::vector<Kind>(kinds.begin(), kinds.begin() + 5),
+        (std::vector<Kind>{Kind::kWritten, Kind::kFailed, Kind::kFailed, Kind::kNameTaken, Kind::kWritten}));
+    EXPECT_EQ(failures,
+              (std::vector<std::string>{"Cannot create file " + target(good, 1), "Stream read error"}));
+    EXPECT_EQ(ReadFile(target(good, 3)), (Bytes{'u', 's', 'e', 'r'}));
+    EXPECT_EQ(ReadFile(target(good, 73)), ReadFile(target(good, 0)));
+  }
 }
 
 }  // namespace

@@ -56,11 +56,7 @@ class TemplateDrawingTest : public ::testing::Test {
   Bytes Convert(const Bytes& ico) {
     const std::string path = folder.File("icon.ico");
     WriteFile(path, ico);
-    imaging::DrawIcoFileOnTemplate(image2.EditCanvas(), path, [this](imaging::TIcon& icon) {
-      seen_size = {icon.Width(), icon.Height()};
-      image2.SetWidth(icon.Width());
-      image2.SetHeight(icon.Height());
-    });
+    imaging::DrawIcoFileOnTemplate(image2.EditCanvas(), path);
     imaging::TMemoryStream out;
     image2.Picture().Graphic()->WriteToStream(out);
     imaging::ReleaseIdleBitmapContexts();  // the click that ran the conversion has been handled
@@ -85,7 +81,6 @@ class TemplateDrawingTest : public ::testing::Test {
   TempDir folder;
   imaging::TImage image2;
   int invalidations = 0;
-  std::pair<int, int> seen_size;
 };
 
 TEST_F(TemplateDrawingTest, OpaqueRedIconGivesIndex249Everywhere) {
@@ -104,8 +99,6 @@ TEST_F(TemplateDrawingTest, IconSizesLandInTheTopLeftCorner) {
     const Bytes bmp = Convert(IconFile(c.side, pattern));
     ExpectPixels(
         bmp, [&](int x, int y) { return x < c.side && y < c.side ? kTemplateIndex[pattern(x, y)] : kWhite; });
-    // Before it is drawn, the icon has the size asked for, not yet the entry's.
-    EXPECT_EQ(seen_size, std::make_pair(32, 32));
   }
   // The top-left corner is the end of the file, which keeps the bottom row first.
   const Bytes bmp = Convert(Solid(16, 9));
