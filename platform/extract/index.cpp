@@ -53,13 +53,19 @@ const Index::IconImage* FindImage(const Index& index, std::uint32_t id, std::uin
 
 namespace {
 
+// No icons, for the reason recorded.
+Index Refused(formats::Refusal why) {
+  formats::RecordRefusal(why);
+  return {};
+}
+
 Index ParseKind(Reader& reader) {
   const auto head = ReadBlock(reader, 0, std::min(reader.Size(), kDosHeaderSize), kDosHeaderSize);
   if (!head) return {};
-  if (head->empty()) return formats::RecordRefusal({Cause::kEmpty}), Index{};
-  if (head->size() < 2) return formats::RecordRefusal({Cause::kUnknownKind}), Index{};
+  if (head->empty()) return Refused({Cause::kEmpty});
+  if (head->size() < 2) return Refused({Cause::kUnknownKind});
   if ((*head)[0] == 'M' && (*head)[1] == 'Z') {
-    if (head->size() < kDosHeaderSize) return formats::RecordRefusal({Cause::kCutShort, head->size(), kDosHeaderSize}), Index{};
+    if (head->size() < kDosHeaderSize) return Refused({Cause::kCutShort, head->size(), kDosHeaderSize});
     const std::uint32_t header_offset = LoadLE32(*head, kDosNewHeaderField);
     std::uint8_t signature[4] = {};
     if (!reader.Read(header_offset, std::span(signature, 2))) return {};
@@ -70,7 +76,7 @@ Index ParseKind(Reader& reader) {
                signature[2] == 0 && signature[3] == 0) {
       index = ParsePe(reader, header_offset);
     } else {
-      return formats::RecordRefusal({Cause::kUnknownKind}), Index{};
+      return Refused({Cause::kUnknownKind});
     }
     if (!index) {
       // A header the file cuts short is that, not a damaged table.
@@ -82,7 +88,7 @@ Index ParseKind(Reader& reader) {
     return std::move(*index);
   }
   if (const auto directory = formats::ParseDirectoryHeader(*head); directory && directory->type == formats::DirectoryType::kIcon) {
-    if (directory->count == 0) return formats::RecordRefusal({Cause::kNoImages}), Index{};
+    if (directory->count == 0) return Refused({Cause::kNoImages});
     return Single(ReadIcoFile(reader, directory->count));
   }
   if ((*head)[0] == 'B' && (*head)[1] == 'M') return Single(DecodeBitmapFile(reader, IconWidth(), IconHeight()));
