@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <tuple>
+#include <utility>
 
 #include "imaging/png_writer.h"
 #include "platform/extract/picture.h"
@@ -41,26 +42,32 @@ std::vector<std::size_t> CandidateImages(std::span<const extract::StoredImage> i
   return order;
 }
 
+namespace {
+
+// A picture of width x height with its longer side made `side`; the other keeps the proportion, at
+// least one pixel.
+std::pair<int, int> Fitted(std::int64_t width, std::int64_t height, int side) {
+  const std::int64_t longer = std::max(width, height);
+  return {std::max(1, int(width * side / longer)), std::max(1, int(height * side / longer))};
+}
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image, std::span<const std::uint8_t> bytes,
                                                    unsigned max_side) {
+  const int side = int(max_side);
   // Made smaller, the image is scaled while its rows are read: no pass at its own size first.
-  if (const auto own = extract::PictureSize(bytes); own && max_side != 0 && int(max_side) <= extract::kMaxScaledSide) {
-    const int side = std::max(own->first, own->second);
-    if (side > int(max_side)) {
-      // The longer side becomes max_side; the other keeps the proportion, at least one pixel.
-      const int width = std::max(1, int(std::int64_t(own->first) * int(max_side) / side));
-      const int height = std::max(1, int(std::int64_t(own->second) * int(max_side) / side));
-      const std::optional<extract::RgbaImage> scaled = extract::DecodePicture(bytes, width, height);
-      if (!scaled) return std::nullopt;
-      return EncodePng(scaled->width, scaled->height, scaled->rgba);
-    }
+  if (const auto own = extract::PictureSize(bytes);
+      own && side != 0 && side <= extract::kMaxScaledSide && std::max(own->first, own->second) > side) {
+    const auto [width, height] = Fitted(own->first, own->second, side);
+    const std::optional<extract::RgbaImage> scaled = extract::DecodePicture(bytes, width, height);
+    if (!scaled) return std::nullopt;
+    return EncodePng(scaled->width, scaled->height, scaled->rgba);
   }
   std::optional<extract::RgbaImage> picture = extract::DecodeStoredImage(bytes);
   if (!picture) return std::nullopt;
-  const int side = std::max(picture->width, picture->height);
-  if (max_side != 0 && side > int(max_side)) {
-    const int width = std::max(1, int(std::int64_t(picture->width) * int(max_side) / side));
-    const int height = std::max(1, int(std::int64_t(picture->height) * int(max_side) / side));
+  if (side != 0 && std::max(picture->width, picture->height) > side) {
+    const auto [width, height] = Fitted(picture->width, picture->height, side);
     picture = extract::ScaleImage(*picture, width, height);
   } else if (image.png) {
     // Up to its end: a directory's stated length may run on into other bytes.

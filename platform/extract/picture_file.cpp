@@ -8,7 +8,7 @@
 #include "platform/extract/image.h"
 #include "platform/formats/bmp_file_header.h"
 #include "platform/formats/dib_header.h"
-#include "platform/formats/png_header.h"
+#include "platform/formats/image_header.h"
 
 namespace extract {
 
@@ -31,17 +31,12 @@ std::optional<std::pair<int, int>> DibSize(std::span<const std::uint8_t> head) {
 }  // namespace
 
 std::optional<std::pair<int, int>> PictureSize(std::span<const std::uint8_t> bytes) {
-  if (IsPng(bytes)) {
-    const auto header = formats::ParsePngHeader(bytes);
-    if (!header || header->width > std::uint32_t(kMaxPictureSide) || header->height > std::uint32_t(kMaxPictureSide))
-      return std::nullopt;
-    return std::pair{int(header->width), int(header->height)};
-  }
-  if (IsBitmapFile(bytes)) return bytes.size() < formats::kBmpFileHeaderSize ? std::nullopt : DibSize(bytes.subspan(formats::kBmpFileHeaderSize));
-  // An icon image: its height counts the AND mask below the colours.
-  auto size = DibSize(bytes);
-  if (size) size->second /= 2;
-  return size;
+  if (IsBitmapFile(bytes))
+    return bytes.size() < formats::kBmpFileHeaderSize ? std::nullopt : DibSize(bytes.subspan(formats::kBmpFileHeaderSize));
+  // A PNG, or an icon image, whose height counts the AND mask below the colours.
+  const auto own = formats::ReadImageHeader(bytes);
+  if (!own || own->width > kMaxPictureSide || own->height > kMaxPictureSide) return std::nullopt;
+  return std::pair{int(own->width), int(own->height)};
 }
 
 std::optional<RgbaImage> DecodePicture(std::span<const std::uint8_t> bytes, int width, int height) {

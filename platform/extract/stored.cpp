@@ -9,6 +9,7 @@
 #include "platform/extract/scaler.h"
 #include "platform/formats/dib_header.h"
 #include "platform/formats/icon_directory.h"
+#include "platform/formats/image_header.h"
 #include "platform/formats/png_header.h"
 
 namespace extract {
@@ -18,7 +19,7 @@ namespace {
 // Width, height, colours, reserved, planes, bit count: the part both directory forms share.
 constexpr std::size_t kEntryHead = 8;
 // Enough of an image for its own header's sizes and depth: a PNG's IHDR, a DIB's first fields.
-constexpr std::size_t kPeekSize = std::max<std::size_t>(formats::kPngHeaderSize, 16);
+constexpr std::size_t kPeekSize = formats::kImageHeaderPeek;
 // Longer names are cut; a name only labels a listing.
 constexpr std::uint32_t kMaxNameLength = 256;
 
@@ -32,26 +33,11 @@ struct Located {
 // entries overwritten by other bytes), the image is what it is. The directory's values stay where
 // the header says nothing.
 void TakeOwnHeader(ByteSpan peek, StoredImage& image) {
-  if (image.png) {
-    if (const auto png = formats::ParsePngHeader(peek)) {
-      image.width = int(png->width);
-      image.height = int(png->height);
-      if (png->BitsPerPixel() != 0) image.depth = png->BitsPerPixel();
-    }
-    return;
-  }
-  if (peek.size() < 16) return;
-  const std::uint32_t header_size = LoadLE32(peek, 0);
-  const bool core = header_size == formats::kCoreHeaderSize;
-  if (!core && header_size < formats::kInfoHeaderSize) return;
-  // The height counts the AND mask's rows too.
-  const std::int64_t width = core ? LoadLE16(peek, 4) : LoadLEI32(peek, 4);
-  const std::int64_t height = (core ? LoadLE16(peek, 6) : LoadLEI32(peek, 8)) / 2;
-  const int bits = LoadLE16(peek, core ? 10 : 14);
-  if (width <= 0 || height <= 0 || width > 0x7FFFFFFF) return;
-  image.width = int(width);
-  image.height = int(height);
-  if (bits != 0) image.depth = bits;
+  const auto own = formats::ReadImageHeader(peek);
+  if (!own || own->width > 0x7FFFFFFF || own->height > 0x7FFFFFFF) return;
+  image.width = int(own->width);
+  image.height = int(own->height);
+  if (own->bit_count != 0) image.depth = own->bit_count;
 }
 
 void AppendUtf8(std::string& out, std::uint32_t c) {

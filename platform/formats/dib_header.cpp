@@ -22,8 +22,9 @@ std::optional<DibHeader> LoadDibFields(ByteSpan head) {
   DibHeader h;
   h.header_size = LoadLE32(head, 0);
   if (!KnownHeaderSize(h.header_size)) return Refuse(Cause::kHeaderSize, h.header_size);
-  if (h.header_size > head.size()) return Refuse(Cause::kCutShort, head.size(), h.header_size);
   h.core = h.header_size == kCoreHeaderSize;
+  const std::size_t fields = h.core ? kCoreHeaderSize : kInfoHeaderSize;
+  if (head.size() < fields) return Refuse(Cause::kCutShort, head.size(), fields);
   h.stored_width = h.core ? LoadLE16(head, 4) : LoadLEI32(head, 4);
   h.stored_height = h.core ? LoadLE16(head, 6) : LoadLEI32(head, 8);
   h.planes = LoadLE16(head, h.core ? 8 : 12);
@@ -43,6 +44,7 @@ std::optional<DibHeader> ParseDibHeader(ByteSpan head, DibUse use) {
   auto fields = LoadDibFields(head);
   if (!fields) return std::nullopt;
   DibHeader& h = *fields;
+  if (h.header_size > head.size()) return Refuse(Cause::kCutShort, head.size(), h.header_size);
   const std::int64_t width = h.stored_width;
   const std::int64_t stored_height = h.stored_height;
 

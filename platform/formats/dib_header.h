@@ -68,7 +68,8 @@ constexpr std::uint64_t DibStride(std::uint64_t width, int bit_count) { return (
 
 // The stored fields of the header at the start of `head` (a 12-byte core header, or the 40 fields
 // every longer header starts with), nothing checked but that the header's size is one of the
-// known ones and its bytes are there. For readers with rules of their own.
+// known ones and those fields are in `head` (a longer header's later fields need not be). For
+// readers with rules of their own.
 std::optional<DibHeader> LoadDibFields(ByteSpan head);
 
 // The header at the start of `head`, with its masks and table, which must all be in `head`.
