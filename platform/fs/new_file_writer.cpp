@@ -53,12 +53,6 @@ void NewFileWriter::Start(std::string path, std::vector<std::uint8_t> data, bool
   if (wake) work_.notify_one();
 }
 
-void NewFileWriter::Drop() {
-  std::unique_ptr<Job> job = std::move(files_.front());
-  files_.pop_front();
-  if (!threads_.empty()) Await(*job);
-}
-
 int NewFileWriter::Finish(std::vector<std::uint8_t>* data) {
   std::unique_ptr<Job> job = std::move(files_.front());
   files_.pop_front();
@@ -99,13 +93,14 @@ void NewFileWriter::AbandonAfter(std::size_t keep) {
     } else if (!threads_.empty()) {
       prepared_.wait(lock, [&] { return job->prepared; });  // a thread has it in hand
     }
+    if (job->prepared && job->named_ahead && job->result == 0) job->file.TakeBack();
     files_.pop_back();
   }
 }
 
 void NewFileWriter::Write(Job& job) {
   job.file.Prepare();
-  if (job.named_ahead) job.result = job.file.Link();
+  if (job.named_ahead) job.result = job.file.Link(true);
 }
 
 void NewFileWriter::Work() {

@@ -1,7 +1,8 @@
 // New files written on threads of their own, so that a batch prepares its next outputs while the
 // last ones go to the disk. Each file's bytes are written unnamed on a thread; its name is given
 // in turn, when the batch finishes it, so the batch can settle each file (ask about a taken name,
-// report a failure) before the next one has a name. Waits sleep.
+// report a failure) before the next one has a name, or, for a name no other file of the batch
+// has, on the thread at once and taken back if the batch drops it. Waits sleep.
 #pragma once
 
 #include <condition_variable>
@@ -32,16 +33,14 @@ class NewFileWriter {
 
   // Begins writing `data` as the new file `path`. With `named_ahead` (for a name that nothing
   // else in the batch reads or writes) the thread gives it its name too, without waiting for its
-  // turn; the result is still taken in turn.
+  // turn; the result is still taken in turn. (A linked name costs the folder's lock in turn; named
+  // on the threads, the names of a batch are taken side by side.)
   void Start(std::string path, std::vector<std::uint8_t> data, bool named_ahead = false);
   // Gives the oldest write begun and not finished its name and returns what WriteNewFileSafely
   // would give: 0, EEXIST (nothing changed) or an errno value. `data`, when given, takes its bytes.
   int Finish(std::vector<std::uint8_t>* data = nullptr);
-  // Finishes the oldest write begun without naming it: nothing is left of it, unless it was named
-  // ahead.
-  void Drop();
-  // Drops the writes begun after the oldest `keep` unfinished ones, leaving nothing of them (none
-  // has a name).
+  // Drops the writes begun after the oldest `keep` unfinished ones, leaving nothing of them: a
+  // name given ahead is taken back while it still names the file written.
   void AbandonAfter(std::size_t keep);
   // Writes begun and not finished.
   std::size_t Unfinished() const { return files_.size(); }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 #include "platform/fs/descriptor.h"
 #include "platform/fs/fault_seam.h"
@@ -260,23 +261,45 @@ void NewFile::Prepare() {
   unnamed_.Reset(fd);
 }
 
-int NewFile::Link() {
-  if (unnamed_.Get() < 0) return WriteNewFileSafely(path_, data_);
+int NewFile::Link(bool may_take_back) {
+  if (unnamed_.Get() < 0) return Named(WriteNewFileSafely(path_, data_), may_take_back);
   const int fd = unnamed_.Get();
   const std::string temporary = seam::DescriptorPath(fd);
   int err = seam::Link(fd, path_);
   if (err == ENOENT) {
     // No /proc to link from: the named way.
     unnamed_.Reset(-1);
-    return WriteNewFileSafely(path_, data_);
+    return Named(WriteNewFileSafely(path_, data_), may_take_back);
   }
   const bool linked = err == 0;
+  struct stat info {};
+  if (linked && may_take_back && ::fstat(fd, &info) == 0) Remember(info);
   // Close releases the descriptor whatever it answers.
   unnamed_.Release();
   const int closed = seam::Close(fd, temporary);
   if (err == 0) err = closed;
   if (err != 0 && linked) ::unlink(path_.c_str());
+  if (err != 0) named_ = false;
   return err;
+}
+
+int NewFile::Named(int err, bool may_take_back) {
+  struct stat info {};
+  if (err == 0 && may_take_back && ::lstat(path_.c_str(), &info) == 0) Remember(info);
+  return err;
+}
+
+void NewFile::Remember(const struct stat& info) {
+  named_ = true;
+  named_device_ = info.st_dev;
+  named_file_ = info.st_ino;
+}
+
+void NewFile::TakeBack() {
+  if (!std::exchange(named_, false)) return;
+  struct stat info {};
+  if (::lstat(path_.c_str(), &info) != 0 || info.st_dev != named_device_ || info.st_ino != named_file_) return;
+  ::unlink(path_.c_str());
 }
 
 }  // namespace fs

@@ -1,6 +1,9 @@
 // Writing a whole file so that no failure costs the file it replaces.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,14 +48,25 @@ class NewFile {
   NewFile& operator=(const NewFile&) = delete;
 
   void Prepare();
-  int Link();
+  // With `may_take_back`, the file it names is remembered for TakeBack.
+  int Link(bool may_take_back = false);
+  // Removes the name a Link gave, while it still names that very file: a batch that named a file
+  // ahead of its turn and then stops before it leaves nothing of it, and never removes what
+  // another program put there since.
+  void TakeBack();
   const std::string& Path() const { return path_; }
   std::vector<std::uint8_t>& Data() { return data_; }
 
  private:
+  int Named(int err, bool may_take_back);
+  void Remember(const struct stat& info);
+
   std::string path_;
   std::vector<std::uint8_t> data_;
   Descriptor unnamed_;  // written whole, no name yet
+  bool named_ = false;  // by Link, remembered as `named_file_`
+  dev_t named_device_ = 0;
+  ino_t named_file_ = 0;
 };
 
 }  // namespace fs

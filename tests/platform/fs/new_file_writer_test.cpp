@@ -108,4 +108,25 @@ TEST_F(NewFileWriterTest, ManyWritesBegunAheadTakeTheirNamesInTurn) {
   EXPECT_EQ(files, 1u + 2u * 6u);
 }
 
+TEST_F(NewFileWriterTest, NamesGivenAheadAreTakenBackWhenTheBatchDropsThem) {
+  std::ofstream(PathOf("taken")) << "the user's";
+  const std::vector<std::string> names = {"a", "taken", "b", "c", "d", "e"};
+  fs::NewFileWriter writer(200, 4);
+  ASSERT_TRUE(writer.Behind());
+  for (const std::string& name : names) writer.Start(PathOf(name), Bytes(name), true);
+  EXPECT_EQ(writer.Finish(), 0);
+  // Named on the threads before their turn: wait until the last is there.
+  for (int i = 0; i < 5000 && !stdfs::exists(PathOf("e")); ++i) ::usleep(1000);
+  ASSERT_TRUE(stdfs::exists(PathOf("e")));
+  // Another program puts its own file at one of the names meanwhile.
+  std::ofstream(PathOf("c.other")) << "another program's";
+  stdfs::rename(PathOf("c.other"), PathOf("c"));
+  writer.AbandonAfter(1);  // "taken" stays unfinished
+  EXPECT_EQ(writer.Finish(), EEXIST);
+  EXPECT_EQ(Content(PathOf("a")), "a");
+  EXPECT_EQ(Content(PathOf("taken")), "the user's");
+  EXPECT_EQ(Content(PathOf("c")), "another program's");
+  for (const char* gone : {"b", "d", "e"}) EXPECT_FALSE(stdfs::exists(PathOf(gone))) << gone;
+}
+
 }  // namespace
