@@ -11,9 +11,8 @@
 #include "imaging/conversion.h"
 #include "imaging/exception.h"
 #include "imaging/icon.h"
+#include "imaging/bmp_to_ico_batch.h"
 #include "imaging/ico_to_bmp_batch.h"
-#include "platform/extract/sources_ahead.h"
-#include "platform/fs/cores.h"
 #include "platform/fs/path.h"
 #include "desktop/widgets/style.h"
 #include "resources/embedded.h"
@@ -267,6 +266,9 @@ void Tmain_frm::ConvertIcoToBmp() {
     switch (outcome.kind) {
       case imaging::IcoToBmpBatch::Outcome::Kind::kFailed:
         std::rethrow_exception(outcome.failure);
+      case imaging::IcoToBmpBatch::Outcome::Kind::kSkipped:  // an icon file is drawn or fails
+        ++ico_unwritten_;
+        break;
       case imaging::IcoToBmpBatch::Outcome::Kind::kNameTaken:
         // The question and the creation look at the same path; a folder there is no file to replace.
         if (!MayWrite(page, outcome.target)) {
@@ -291,28 +293,33 @@ void Tmain_frm::ConvertIcoToBmp() {
 void Tmain_frm::ConvertBmpToIco() {
   const ConversionPage page = BmpToIcoPage();
   bmp_skipped_.clear();
-  // The pictures after this one are read and scaled while its icon is written.
-  extract::SourcesAhead ahead({bmp_queue.begin(), bmp_queue.end()},
-                              fs::HelperThreads(0, bmp_queue.size(), 2));
-  for (std::size_t n = bmp_queue.size(); n > 0; --n) {
-    const std::string path = bmp_queue.front();
-    const std::unique_ptr<extract::Source> source = ahead.Take(path);
-    if (imaging::TIcon icon; imaging::AdoptFirstIcon(*source, icon)) {
-      Image3->Picture().AssignGraphic(&icon);
-      // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
-      const std::string target = BmpToIcoTarget(path_edt->text(), path);
-      imaging::TIcon& made = Image3->Picture().AsIcon();
-      if (made.WriteToNewFile(target)) {
-        Wrote(target, path);
-      } else if (MayWrite(page, target)) {
-        made.WriteToFile(target);
-        Wrote(target, path);
-      } else {
+  // Icons go to the disk while the next pictures are read, scaled and made into icons; each is
+  // shown only once the last one is settled (written, asked about, counted).
+  imaging::BmpToIcoBatch batch(
+      Image3->Model(), {bmp_queue.begin(), bmp_queue.end()},
+      [this](const std::string& path, std::size_t) { return BmpToIcoTarget(path_edt->text(), path); });
+  while (!batch.Done()) {
+    const imaging::BmpToIcoBatch::Outcome outcome = batch.Next();
+    const std::string& path = bmp_queue.front();
+    switch (outcome.kind) {
+      case imaging::BatchOutcome::Kind::kFailed:
+        std::rethrow_exception(outcome.failure);
+      case imaging::BatchOutcome::Kind::kSkipped:
+        bmp_skipped_.push_back({std::string(fs::FileNamePart(path)), UnconvertedReason(path, outcome.refusal)});
         ++bmp_unwritten_;
-      }
-    } else {
-      bmp_skipped_.push_back({std::string(fs::FileNamePart(path)), UnconvertedReason(path, source->Refusal())});
-      ++bmp_unwritten_;
+        break;
+      case imaging::BatchOutcome::Kind::kNameTaken:
+        // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
+        if (!MayWrite(page, outcome.target)) {
+          ++bmp_unwritten_;
+          break;
+        }
+        Image3->Picture().AsIcon().WriteToFile(outcome.target);
+        Wrote(outcome.target, path);
+        break;
+      case imaging::BatchOutcome::Kind::kWritten:
+        Wrote(outcome.target, path);
+        break;
     }
     FileDone(page, [this] {
       const ConversionPage done = BmpToIcoPage();

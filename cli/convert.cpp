@@ -2,23 +2,20 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <deque>
+#include <cerrno>
 #include <functional>
 #include <map>
-#include <set>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "imaging/bitmap_canvas.h"
-#include "imaging/conversion.h"
+#include "imaging/bmp_to_ico_batch.h"
 #include "imaging/exception.h"
-#include "imaging/icon.h"
-#include "imaging/picture.h"
-#include "platform/extract/sources_ahead.h"
-#include "platform/fs/cores.h"
-#include "platform/fs/new_file_writer.h"
+#include "imaging/ico_to_bmp_batch.h"
+#include "imaging/image.h"
+#include "imaging/stream.h"
 #include "platform/fs/path.h"
 #include "resources/embedded.h"
 
@@ -71,44 +68,30 @@ class OutputsMade {
   std::map<std::pair<dev_t, ino_t>, std::string> by_file_;
 };
 
-// One file's output bytes, or a reason why there are none; may raise the imaging errors.
-using Convert = std::function<std::optional<std::string>(const std::string& path, imaging::TMemoryStream& out)>;
-// Told the files, how many jobs may run at once (0: one a processor) and which files an earlier
-// output of the run may replace (to be read only in their turn), before the first is converted;
-// gives the jobs it leaves to the writing.
-using Begin = std::function<std::size_t(std::span<const std::string> paths, std::size_t jobs,
-                                        const std::set<std::string>& in_turn)>;
+// The bytes of the batch's shown picture, for a run that writes it again itself.
+using Encode = std::function<std::vector<std::uint8_t>()>;
 
-// A file converted and not yet settled (its output named, its result told).
-struct Turn {
-  const std::string* path;
-  std::string target;
-  std::optional<std::string> failure;  // of the conversion
-  bool writing = false;
-  bool ahead = false;  // converted while files before it were unsettled
-};
-
-// One file's conversion: its failure, or its output begun writing.
-void ConvertInto(const Convert& convert, fs::NewFileWriter& writer, Turn& turn, bool named_ahead) {
-  try {
-    imaging::TMemoryStream bytes;
-    turn.failure = convert(*turn.path, bytes);
-    if (!turn.failure) {
-      writer.Start(turn.target, {bytes.Data().begin(), bytes.Data().end()}, named_ahead);
-      turn.writing = true;
-    }
-  } catch (const imaging::Exception& e) {
-    turn.failure = RefusalReason(e.Refusal(), e.what());
-  }
+std::vector<std::uint8_t> Encoded(imaging::TGraphic& graphic) {
+  imaging::TMemoryStream stream;
+  graphic.WriteToStream(stream);
+  return {stream.Data().begin(), stream.Data().end()};
 }
 
-int RunBatch(Context& context, std::span<const std::string> words, std::string_view command, const char* help,
-             std::string_view extension, const Convert& convert, const Begin& begin = {}) {
-  constexpr std::array<OptionSpec, 4> options = {{{"--help", "-h", false},
-                                                  {"--output", "-o", true},
-                                                  {"--overwrite", "", false},
-                                                  {"--jobs", "-j", true}}};
-  const ParseResult parsed = ParseArguments(words, options);
+struct Options {
+  std::vector<std::string> paths;
+  std::string folder;
+  bool overwrite = false;
+  std::size_t jobs = 0;  // one a processor
+};
+
+// Parses the words of a batch command; a status to return when the run does not go on.
+std::optional<int> ParseBatch(Context& context, std::span<const std::string> words, std::string_view command,
+                              const char* help, Options& options) {
+  constexpr std::array<OptionSpec, 4> specs = {{{"--help", "-h", false},
+                                                {"--output", "-o", true},
+                                                {"--overwrite", "", false},
+                                                {"--jobs", "-j", true}}};
+  const ParseResult parsed = ParseArguments(words, specs);
   if (!parsed.arguments) return UsageError(context, command, parsed.error);
   const Arguments& arguments = *parsed.arguments;
   if (arguments.Has("--help")) {
@@ -118,152 +101,108 @@ int RunBatch(Context& context, std::span<const std::string> words, std::string_v
   if (arguments.operands.empty()) return UsageError(context, command, "no FILE given");
   const std::string* folder = arguments.Value("--output");
   if (!folder || folder->empty()) return UsageError(context, command, "-o DIR is needed");
-  const bool overwrite = arguments.Has("--overwrite");
-  std::size_t jobs = 0;  // one a processor
+  options.paths = arguments.operands;
+  options.folder = *folder;
+  options.overwrite = arguments.Has("--overwrite");
   if (const std::string* value = arguments.Value("--jobs")) {
     const auto number = ParseNumber(*value, 1, 1024);
     if (!number) return UsageError(context, command, "-j is a number of jobs from 1 to 1024");
-    jobs = *number;
+    options.jobs = *number;
   }
+  return std::nullopt;
+}
 
-  // An input named as an earlier output is read once that output is in place (links to one
-  // are not looked for).
-  const std::span<const std::string> paths = arguments.operands;
-  std::vector<std::string> targets;
-  std::set<std::string> in_turn;
-  // How many outputs, and inputs, have each name, in any letter case: an output whose name no
-  // other file of the run has is named as soon as it is written; the others in their turn. Either
-  // way an earlier output of the run at that name is looked for in the file's turn.
-  const auto folded = [](std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    return lower;
-  };
-  std::map<std::string, int> names;
-  {
-    std::set<std::string, std::less<>> output_names;
-    for (const std::string& path : paths) {
-      if (output_names.contains(fs::FileNamePart(path))) in_turn.insert(path);
-      targets.push_back(JoinPath(*folder, fs::ChangeFileExt(fs::FileNamePart(path), extension)));
-      output_names.emplace(fs::FileNamePart(targets.back()));
-      ++names[folded(fs::FileNamePart(targets.back()))];
-    }
-    for (const std::string& path : paths) {
-      if (const auto name = names.find(folded(fs::FileNamePart(path))); name != names.end()) ++name->second;
-    }
-  }
-
+// Settles each file of `batch` in its turn, as the window does, save that a taken name is
+// replaced only with --overwrite and never when an earlier input of the run made it; every
+// failure is reported and the run goes on.
+template <class Batch>
+int Settle(Context& context, const Options& options, Batch& batch, const Encode& shown) {
+  const std::vector<std::string>& paths = options.paths;
   int status = kAllDone;
-  if (begin) jobs = begin(paths, jobs, in_turn);
-  Progress progress(context, arguments.operands.size());
-  // Outputs are written on other threads while the next files are converted; each is named, and
-  // told, in the files' order, so the run gives what converting them one by one gives.
-  fs::NewFileWriter writer(arguments.operands.size(), jobs);
-  // Deep enough that each thread is woken for a few files at once.
-  const std::size_t depth = 8 * writer.Threads();
-  std::deque<Turn> turns;
+  Progress progress(context, paths.size());
   OutputsMade made;
-  const auto settle = [&] {
-    Turn turn = std::move(turns.front());
-    turns.pop_front();
-    if (const std::string* earlier = made.Maker(turn.target)) {
-      // Converting it would replace, or meet, what the earlier input made in this very run.
-      if (turn.writing) writer.Drop();
-      progress.Clear();
-      ReportFailure(context, *turn.path, "makes " + turn.target + " as " + *earlier + " does: not converted");
-      status = kSomeFailed;
-      return;
-    }
-    std::optional<std::string> failure = std::move(turn.failure);
-    std::string failed = *turn.path;
-    if (turn.writing) {
-      std::vector<std::uint8_t> bytes;
-      const int err = writer.Finish(&bytes);
-      failed = turn.target;
-      failure = FinishOutput(turn.target, bytes, overwrite, err);
-    } else if (failure && turn.ahead) {
-      // Met ahead of its turn: tried again now that the outputs before it are in place.
-      try {
-        imaging::TMemoryStream bytes;
-        failure = convert(*turn.path, bytes);
-        if (!failure) {
-          failed = turn.target;
-          failure = WriteOutput(turn.target, bytes.Data(), overwrite);
+  while (!batch.Done()) {
+    const imaging::BatchOutcome outcome = batch.Next();
+    const std::string& path = paths[outcome.index];
+    progress.Step(path);
+    std::optional<std::string> failure;
+    std::string failed = outcome.target;
+    switch (outcome.kind) {
+      case imaging::BatchOutcome::Kind::kWritten:
+        break;
+      case imaging::BatchOutcome::Kind::kNameTaken:
+        if (const std::string* earlier = made.Maker(outcome.target)) {
+          // Converting it would replace what the earlier input made in this very run.
+          failed = path;
+          failure = "makes " + outcome.target + " as " + *earlier + " does: not converted";
+          break;
         }
-      } catch (const imaging::Exception& e) {
-        failure = RefusalReason(e.Refusal(), e.what());
-      }
+        failure = FinishOutput(outcome.target, options.overwrite ? shown() : std::vector<std::uint8_t>{},
+                               options.overwrite, EEXIST);
+        break;
+      case imaging::BatchOutcome::Kind::kSkipped:
+        failed = path;
+        failure = RefusalReason(outcome.refusal, "yields no icon");
+        break;
+      case imaging::BatchOutcome::Kind::kFailed:
+        if (outcome.write_error != 0) {
+          failure = FinishOutput(outcome.target, options.overwrite ? shown() : std::vector<std::uint8_t>{},
+                                 options.overwrite, outcome.write_error);
+          break;
+        }
+        failed = path;
+        try {
+          std::rethrow_exception(outcome.failure);
+        } catch (const imaging::Exception& e) {
+          failure = RefusalReason(e.Refusal(), e.what());
+        }
+        break;
     }
     // Why an input could not be read is asked only once it failed: most open at the first try.
-    if (failure && failed == *turn.path) {
-      if (auto reason = UnreadableReason(*turn.path)) failure = std::move(reason);
+    if (failure && failed == path && outcome.kind != imaging::BatchOutcome::Kind::kNameTaken) {
+      if (auto reason = UnreadableReason(path)) failure = std::move(reason);
     }
     progress.Clear();
     if (failure) {
       ReportFailure(context, failed, *failure);
       status = kSomeFailed;
-      return;
+      continue;
     }
-    made.Add(turn.target, *turn.path);
-    context.out << turn.target << '\n';
-  };
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    progress.Step(paths[i]);
-    if (in_turn.contains(paths[i])) {
-      while (!turns.empty()) settle();
-    }
-    // A name taken already is not given by the link, and is settled in turn.
-    const bool alone = names.find(folded(fs::FileNamePart(targets[i])))->second == 1;
-    Turn& turn =
-        turns.emplace_back(Turn{&paths[i], std::move(targets[i]), std::nullopt, false, !turns.empty()});
-    ConvertInto(convert, writer, turn, alone);
-    while (turns.size() > depth) settle();
+    made.Add(outcome.target, path);
+    context.out << outcome.target << '\n';
   }
-  while (!turns.empty()) settle();
   return status;
+}
+
+std::string TargetIn(const std::string& folder, const std::string& path, std::string_view extension) {
+  return JoinPath(folder, fs::ChangeFileExt(fs::FileNamePart(path), extension));
 }
 
 }  // namespace
 
 int RunIcoToBmp(Context& context, std::span<const std::string> words) {
+  Options options;
+  if (const auto status = ParseBatch(context, words, "ico2bmp", kIcoToBmpHelp, options)) return *status;
   // The template the window reads from its form data, read the same way.
-  imaging::TPicture picture;
-  bool loaded = false;
-  const auto convert = [&](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
-    if (!loaded) {
-      const auto form_data = resources::Find("template.dfmdata");
-      if (!form_data) throw imaging::EReadError("The conversion template is missing");
-      imaging::TMemoryStream stream(std::vector<std::uint8_t>(form_data->begin(), form_data->end()));
-      picture.ReadFormData(stream);
-      loaded = true;
-    }
-    imaging::DrawIcoFileOnTemplate(picture.AsBitmap().DrawingCanvas(), path);
-    picture.Graphic()->WriteToStream(out);
-    return std::nullopt;
-  };
-  return RunBatch(context, words, "ico2bmp", kIcoToBmpHelp, ".BMP", convert);
+  const auto form_data = resources::Find("template.dfmdata");
+  if (!form_data) throw imaging::EReadError("The conversion template is missing");
+  imaging::TImage shown;
+  imaging::TMemoryStream stream(std::vector<std::uint8_t>(form_data->begin(), form_data->end()));
+  shown.Picture().ReadFormData(stream);
+  imaging::IcoToBmpBatch batch(
+      shown, options.paths,
+      [&](const std::string& path, std::size_t) { return TargetIn(options.folder, path, ".BMP"); }, options.jobs);
+  return Settle(context, options, batch, [&] { return Encoded(*shown.Picture().Graphic()); });
 }
 
 int RunBmpToIco(Context& context, std::span<const std::string> words) {
-  // The pictures after this one are read and scaled while its icon is written.
-  std::optional<extract::SourcesAhead> ahead;
-  // Reading and scaling a picture takes about as long as writing its icon: half the threads do each.
-  const auto begin = [&](std::span<const std::string> paths, std::size_t jobs,
-                         const std::set<std::string>& in_turn) {
-    if (jobs == 0) jobs = fs::AvailableCores();
-    const std::size_t readers =
-        std::min(extract::SourcesAhead::kMostThreads, (fs::HelperThreads(jobs, paths.size(), 2) + 1) / 2);
-    ahead.emplace(std::vector(paths.begin(), paths.end()), readers, in_turn);
-    return jobs - readers;
-  };
-  const auto convert = [&](const std::string& path, imaging::TMemoryStream& out) -> std::optional<std::string> {
-    imaging::TIcon icon;
-    const std::unique_ptr<extract::Source> source = ahead->Take(path);
-    if (!imaging::AdoptFirstIcon(*source, icon)) return RefusalReason(source->Refusal(), "yields no icon");
-    icon.WriteToStream(out);
-    return std::nullopt;
-  };
-  return RunBatch(context, words, "bmp2ico", kBmpToIcoHelp, ".ico", convert, begin);
+  Options options;
+  if (const auto status = ParseBatch(context, words, "bmp2ico", kBmpToIcoHelp, options)) return *status;
+  imaging::TImage shown;
+  imaging::BmpToIcoBatch batch(
+      shown, options.paths,
+      [&](const std::string& path, std::size_t) { return TargetIn(options.folder, path, ".ico"); }, options.jobs);
+  return Settle(context, options, batch, [&] { return Encoded(*shown.Picture().Graphic()); });
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include "imaging/bitmap_canvas.h"
 #include "imaging/file_save.h"
 #include "imaging/stream.h"
+#include "platform/fs/batch_names.h"
 
 namespace imaging {
 namespace {
@@ -31,6 +32,10 @@ IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::vector<std::string> paths, Targ
       writer_(paths_.size(), jobs) {
   // Written in turn, a file gains nothing from being drawn aside.
   if (!writer_.Behind()) return;
+  std::vector<std::string> targets;
+  targets.reserve(paths_.size());
+  for (std::size_t i = 0; i < paths_.size(); ++i) targets.push_back(target_of_(paths_[i], i));
+  own_name_ = fs::NamesOfTheirOwn(paths_, targets);
   depth_ = std::min(kMostAhead, kAheadPerThread * writer_.Threads());
   MakeCopies(depth_ + 1);
   if (copies_.empty()) depth_ = 0;
@@ -74,7 +79,7 @@ void IcoToBmpBatch::DrawAhead() {
       TBitmap& copy = *copies_[std::size_t(next_)];
       file.read->DrawOnTemplate(copy.DrawingCanvas());
       file.target = target_of_(file.path, index);
-      writer_.Start(file.target, Encoded(copy));
+      writer_.Start(file.target, Encoded(copy), own_name_[index]);
       file.copy = &copy;
       next_ = int((std::size_t(next_) + 1) % copies_.size());
     } catch (...) {
@@ -118,7 +123,9 @@ void IcoToBmpBatch::Show(std::size_t index, bool again) {
 
 IcoToBmpBatch::Outcome IcoToBmpBatch::Next() {
   const std::size_t index = settled_++;
-  Outcome outcome{Outcome::Kind::kWritten, index, target_of_(paths_[index], index), nullptr};
+  Outcome outcome;
+  outcome.index = index;
+  outcome.target = target_of_(paths_[index], index);
   const bool again = std::exchange(again_, false);
   if (state_ == State::kIdle) Read(index);
   try {
@@ -143,6 +150,7 @@ IcoToBmpBatch::Outcome IcoToBmpBatch::Next() {
   } catch (...) {
     outcome.kind = Outcome::Kind::kFailed;
     outcome.failure = std::current_exception();
+    outcome.write_error = err;
   }
   return outcome;
 }

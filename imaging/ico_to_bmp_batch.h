@@ -7,13 +7,12 @@
 
 #include <cstddef>
 #include <deque>
-#include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "imaging/batch_outcome.h"
 #include "imaging/bitmap.h"
 #include "imaging/conversion.h"
 #include "imaging/image.h"
@@ -23,26 +22,14 @@ namespace imaging {
 
 class IcoToBmpBatch {
  public:
-  // Where the batch's file `index`, at `path`, has its bitmap written.
-  using TargetOf = std::function<std::string(const std::string& path, std::size_t index)>;
+  using TargetOf = BatchTargetOf;
 
   // Between two files: none drawn that is not shown yet, or the next one drawn (on a copy of the
   // template, its bitmap begun writing unnamed when there are threads for it). A shown file's
   // write is under way (kWriting) only inside Next.
   enum class State { kIdle, kDrawnAhead, kWriting };
 
-  // What became of one file, in the batch's order.
-  struct Outcome {
-    enum class Kind {
-      kWritten,    // shown, and its bitmap given its name
-      kNameTaken,  // shown, and nothing written: the name was taken (the template still shows it)
-      kFailed,     // read, drawn or written it failed with `failure`
-    };
-    Kind kind;
-    std::size_t index;  // in the batch
-    std::string target;
-    std::exception_ptr failure;  // for kFailed: what the read raises, or what saving would
-  };
+  using Outcome = BatchOutcome;
 
   // `shown`: the image holding the template a window shows; `paths`: the batch's files in their
   // order, each written where `target_of` says; `jobs`: how many may run at once (0: one a core).
@@ -79,6 +66,7 @@ class IcoToBmpBatch {
   TImage& shown_;
   std::vector<std::string> paths_;
   TargetOf target_of_;
+  std::vector<bool> own_name_;  // named as soon as written (fs::NamesOfTheirOwn)
   State state_ = State::kIdle;
   std::size_t settled_ = 0;  // the files whose outcome was given
   bool again_ = false;       // the last outcome let time pass

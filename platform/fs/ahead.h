@@ -1,6 +1,6 @@
 // Work on the files of a batch done on other threads, ahead of the thread that takes the
 // results in the batch's order, so that reading the next files overlaps what is done with this
-// one (writing its output). The taker checks that a result still holds (the file may have changed
+// one (writing its output). The consumer checks that a result still holds (the file may have changed
 // since) and otherwise does the work itself, so a batch gives what doing it in turn would give.
 #pragma once
 
@@ -20,10 +20,10 @@ namespace fs {
 template <class T>
 class Ahead {
  public:
-  // `make` runs on the other thread; where it gives nothing or throws, the taker does the work
+  // `make` runs on the other thread; where it gives nothing or throws, the consumer does the work
   // itself and meets the failure where it can report it. At most `ahead` results wait to be taken.
-  // A batch of one file is left to the taker: a thread would only add its start. Where no thread
-  // can be started, the taker does all the work, as without a batch. `threads` work at once, each
+  // A batch of one file is left to the consumer: a thread would only add its start. Where no thread
+  // can be started, the consumer does all the work, as without a batch. `threads` work at once, each
   // on its own file; at least `ahead` results, and two for each thread, may wait.
   using Make = std::function<std::optional<T>(const std::string&)>;
   Ahead(std::vector<std::string> paths, Make make, std::size_t ahead = 4, std::size_t threads = 1)
@@ -51,7 +51,7 @@ class Ahead {
     const std::size_t i = next_take_++;
     room_.notify_one();
     if (i >= next_claim_) {
-      next_claim_ = i + 1;  // not reached: the taker's own
+      next_claim_ = i + 1;  // not reached: the consumer's own
       return std::nullopt;
     }
     ready_.wait(lock, [&] { return slots_[i].done; });

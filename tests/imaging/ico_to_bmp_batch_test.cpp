@@ -123,12 +123,19 @@ class IcoToBmpBatchTest : public ::testing::Test {
         case Kind::kWritten:
           outcomes[i].written = ReadFile(targets[i]);
           break;
+        case Kind::kSkipped:
+          ADD_FAILURE() << "an icon file is drawn or fails";
+          break;
       }
-      // The next file is drawn and not shown; files drawn and written ahead have no name yet.
+      // The next file is drawn and not shown; files drawn and written ahead may have names of
+      // their own already, and leave a taken one as it is.
       const bool last = i + 1 == inputs.size();
       EXPECT_EQ(batch.Current(), last || got.kind == Kind::kFailed ? State::kIdle : State::kDrawnAhead);
-      for (std::size_t later = i + 1; later < targets.size(); ++later)
-        EXPECT_EQ(std::filesystem::exists(targets[later]), taken.contains(later)) << later;
+      for (std::size_t later = i + 1; later < targets.size(); ++later) {
+        if (taken.contains(later)) {
+          EXPECT_EQ(ReadFile(targets[later]), users) << later;
+        }
+      }
       if (between) between(i);
     }
     EXPECT_TRUE(batch.Done());
@@ -215,7 +222,7 @@ TEST_F(IcoToBmpBatchTest, ARunStoppedAtAFileLeavesNothingOfTheFilesAfterIt) {
     return (out / (std::to_string(i) + ".BMP")).string();
   };
   // The run stops where file 29's name is found taken, as the page stops at a failed write; the
-  // files after it were drawn and written ahead.
+  // files after it were drawn, written and named ahead, and are taken back.
   WriteFile(target(good, 29), Bytes{'u', 's', 'e', 'r'});
   imaging::TImage image;
   LoadTemplate(image);
