@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # The window's start-up alone, as whole processes (hyperfine -N): build/bench/window_run with one
 # file of each kind (Qt's offscreen platform, the page's run of one file), and the program's own
-# start on a real X server (Xvfb) to its first frame drawn (build/bench/first_frame), each beside
-# the same process on one processor (taskset -c 0). The inputs: one icon and one bitmap of
-# Debian's nsis-common (apt-get download), never committed.
+# start on a real X server (Xvfb) to its first frame drawn (build/bench/first_frame), each also on
+# one processor (taskset -c 0). Several builds are timed side by side in the same runs (a start
+# of a few tens of milliseconds drifts by more than a change between runs on a shared machine).
+# The inputs: one icon and one bitmap of Debian's nsis-common (apt-get download), never committed.
 #
-# Usage: bench/start_bench.sh [build] [RUNS]   (default: build 40)
+# Usage: RUNS=40 bench/start_bench.sh [BUILD...]   (default: build)
 set -euo pipefail
-build=$(realpath "${1:-build}")
-runs=${2:-40}
-window=$build/bench/window_run first=$build/bench/first_frame
-for tool in hyperfine taskset apt-get Xvfb xwininfo "$window" "$first"; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: run tools/setup.sh and build $build" >&2; exit 1; }
+runs=${RUNS:-40}
+builds=()
+for build in "${@:-build}"; do builds+=("$(realpath "$build")"); done
+for tool in hyperfine taskset apt-get Xvfb xwininfo; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run tools/setup.sh" >&2; exit 1; }
+done
+for build in "${builds[@]}"; do
+  for tool in "$build/bench/window_run" "$build/bench/first_frame"; do
+    [[ -x $tool ]] || { echo "$tool is missing: build $build with -DICON_BENCH=ON" >&2; exit 1; }
+  done
 done
 work=$(mktemp -d)
 xvfb_pid=
@@ -44,16 +50,25 @@ done
 # Its own folder for the single running instance, so that no running program takes the start.
 mkdir -m 700 runtime
 
+# Each kind of start, every build in turn.
+offscreen=() xvfb=()
+for build in "${builds[@]}"; do
+  offscreen+=(-n "window_run ico2bmp, 1 file  ($build)" "$build/bench/window_run ico2bmp out one.ico")
+done
+for build in "${builds[@]}"; do
+  offscreen+=(-n "window_run bmp2ico, 1 file  ($build)" "$build/bench/window_run bmp2ico out one.bmp")
+done
+for build in "${builds[@]}"; do
+  offscreen+=(-n "window_run ico2bmp, 1 file, one processor  ($build)" "taskset -c 0 $build/bench/window_run ico2bmp out one.ico")
+done
+for build in "${builds[@]}"; do xvfb+=(-n "first frame, Xvfb  ($build)" "$build/bench/first_frame"); done
+for build in "${builds[@]}"; do
+  xvfb+=(-n "first frame, Xvfb, one processor  ($build)" "taskset -c 0 $build/bench/first_frame")
+done
 hyperfine -N --style basic --warmup 3 --runs "$runs" --prepare "bash -c 'rm -rf out && mkdir out'" \
-  -n "window_run ico2bmp, 1 file" "$window ico2bmp out one.ico" \
-  -n "window_run bmp2ico, 1 file" "$window bmp2ico out one.bmp" \
-  -n "window_run ico2bmp, 1 file, one processor" "taskset -c 0 $window ico2bmp out one.ico" \
-  --export-json offscreen.json | grep -v '^ *$'
+  "${offscreen[@]}" --export-json offscreen.json | grep -v '^ *$'
 DISPLAY=$display XDG_RUNTIME_DIR=$work/runtime QT_QPA_PLATFORM=xcb \
-  hyperfine -N --style basic --warmup 3 --runs "$runs" \
-  -n "icotarvix to its first frame, Xvfb" "$first" \
-  -n "icotarvix to its first frame, Xvfb, one processor" "taskset -c 0 $first" \
-  --export-json xvfb.json | grep -v '^ *$'
+  hyperfine -N --style basic --warmup 3 --runs "$runs" "${xvfb[@]}" --export-json xvfb.json | grep -v '^ *$'
 
 echo
 echo "## Means"
@@ -61,5 +76,5 @@ python3 - offscreen.json xvfb.json <<'PY'
 import json, sys
 for name in sys.argv[1:]:
     for r in json.load(open(name))["results"]:
-        print(f"{r['command']:<52} {r['mean'] * 1000:7.1f} ms  (sd {r['stddev'] * 1000:.1f}, user {r['user'] * 1000:.1f}, system {r['system'] * 1000:.1f})")
+        print(f"{r['command']:<72} mean {r['mean'] * 1000:6.1f} ms, median {r['median'] * 1000:6.1f} (sd {r['stddev'] * 1000:.1f}, user {r['user'] * 1000:.1f}, system {r['system'] * 1000:.1f})")
 PY
