@@ -3,7 +3,6 @@
 // instance, the main window shown), and the process ends once the window's first frame is drawn.
 //   first_frame
 // Exits 1 when the window could not be shown, 3 when no frame came within ten seconds.
-#include <QDir>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
