@@ -22,6 +22,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // A dark desktop theme would put its light text on the fixed light colours of the windows.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) setStyle(fusion);
   setPalette(widgets::ClassicPalette());
+  // The windows lay out text from their first control on.
+  font_config.Wait();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

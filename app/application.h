@@ -1,14 +1,22 @@
 // The application object: it speaks Simplified Chinese in Qt's own dialogs too, keeps the classic
 // light look whatever the desktop's theme, and after every event that one of the program's windows
-// has handled, gives back the drawing contexts that idle bitmap canvases hold.
+// has handled, gives back the drawing contexts that idle bitmap canvases hold. The font
+// configuration loads while Qt starts, and is loaded when the object is made.
 #pragma once
 
 #include <QApplication>
 #include <QTranslator>
 
+#include "desktop/ui/font_config_load.h"
+
 namespace app {
 
-class Application final : public QApplication {
+// A base made before QApplication's, so that the load runs beside Qt's start.
+struct EarlyFontConfig {
+  ui::FontConfigLoad font_config;
+};
+
+class Application final : private EarlyFontConfig, public QApplication {
  public:
   Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;

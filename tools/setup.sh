@@ -18,6 +18,7 @@ PACKAGES=(
   qt6-qpa-plugins    # Qt's display back-ends: xcb for desktops, offscreen for the window tests
   libgl-dev          # Qt's CMake files look for OpenGL even for plain widgets
   libxcb1-dev        # X11: the main window asks taskbars for no entry, which Qt has no call for
+  libfontconfig-dev  # the window's start loads fontconfig's configuration beside Qt's own start
   fonts-wqy-zenhei   # a Chinese font, the last of the program's font fallbacks
   xvfb               # a display for the end-to-end test
   xauth              # for xvfb-run, to start the program on a virtual display by hand
