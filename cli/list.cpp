@@ -23,19 +23,18 @@ constexpr const char* kHelp =
 
 void PrintText(Context& context, const std::string& path, const Input& input, unsigned count) {
   context.out << path << ": " << count << (count == 1 ? " icon\n" : " icons\n");
-  for (unsigned i = 0; i < count; ++i) {
-    const auto icon = input.Describe(i);
+  input.DescribeEvery([&](unsigned i, const std::optional<extract::StoredIcon>& icon) {
     context.out << "  " << i;
     if (!icon) {
       context.out << ": unreadable\n";
-      continue;
+      return;
     }
     if (!icon->name.empty()) context.out << " (" << icon->name << ')';
     if (icon->images.empty()) {
       // Only a program's groups have names; a picture's icon is made, not stored.
       context.out << (icon->name.empty() ? ": a picture, made into an icon; no stored images\n"
                                          : ": its group names no image the file holds\n");
-      continue;
+      return;
     }
     context.out << ": " << icon->images.size() << (icon->images.size() == 1 ? " image\n" : " images\n");
     for (const extract::StoredImage& image : icon->images) {
@@ -47,7 +46,7 @@ void PrintText(Context& context, const std::string& path, const Input& input, un
       }
       context.out << (image.png ? "PNG" : "DIB") << ' ' << image.size << " bytes\n";
     }
-  }
+  });
 }
 
 // {"width":..,"height":..,"bit_count":..,"format":"PNG"|"DIB","bytes":..}: as the image's own
@@ -58,15 +57,14 @@ std::string ImageJson(const extract::StoredImage& image) {
          "\",\"bytes\":" + std::to_string(image.size) + '}';
 }
 
-void PrintJson(Context& context, const std::string& path, const Input& input, unsigned count) {
+void PrintJson(Context& context, const std::string& path, const Input& input) {
   std::string line = "{\"path\":" + JsonString(path) + ",\"icons\":[";
-  for (unsigned i = 0; i < count; ++i) {
+  input.DescribeEvery([&](unsigned i, const std::optional<extract::StoredIcon>& icon) {
     if (i != 0) line += ',';
     line += "{\"index\":" + std::to_string(i);
-    const std::optional<extract::StoredIcon> icon = input.Describe(i);
     if (!icon) {
       line += ",\"error\":\"unreadable\"}";
-      continue;
+      return;
     }
     line += ",\"name\":" + JsonString(icon->name) + ",\"images\":[";
     for (std::size_t k = 0; k < icon->images.size(); ++k) {
@@ -74,7 +72,7 @@ void PrintJson(Context& context, const std::string& path, const Input& input, un
       line += ImageJson(icon->images[k]);
     }
     line += "]}";
-  }
+  });
   line += "]}\n";
   context.out << line;
 }
@@ -117,7 +115,7 @@ int RunList(Context& context, std::span<const std::string> words) {
     }
     progress.Clear();
     if (json) {
-      PrintJson(context, path, *input, count);
+      PrintJson(context, path, *input);
     } else {
       PrintText(context, path, *input, count);
     }

@@ -209,7 +209,10 @@ std::optional<Index> ParsePe(Reader& reader, std::uint64_t header_offset) {
   if (const auto icons = find_type(kIconType); icons != types->end()) {
     if (!WalkType(walk, index, *icons, true, AddImage)) return std::nullopt;
   }
-  std::stable_sort(index.images.begin(), index.images.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  // A directory lists its numbers in order; only one that does not needs the sort and its buffer.
+  const auto by_id = [](const auto& a, const auto& b) { return a.id < b.id; };
+  if (!std::is_sorted(index.images.begin(), index.images.end(), by_id))
+    std::stable_sort(index.images.begin(), index.images.end(), by_id);
   return index;
 }
 
