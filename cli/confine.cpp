@@ -17,6 +17,7 @@
 #include <new>
 
 #include "imaging/exception.h"
+#include "platform/byte_order.h"
 #include "platform/fs/descriptor.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -106,10 +107,17 @@ bool ReadInput(int fd, std::vector<std::uint8_t>& input) {
       failure = "Out of memory";
     }
   }
-  const bool sent = WriteAll(result, &status, 1) &&
-                    (status == kMade ? WriteAll(result, out.data(), out.size())
-                                     : WriteAll(result, reinterpret_cast<const std::uint8_t*>(failure.data()),
-                                                failure.size()));
+  // The status and the length first, so that the parent knows a whole result when it has one,
+  // however the child ends afterwards.
+  const std::span<const std::uint8_t> body =
+      status == kMade ? std::span<const std::uint8_t>(out)
+                      : std::span(reinterpret_cast<const std::uint8_t*>(failure.data()), failure.size());
+  std::vector<std::uint8_t> head{status};
+  platform::AppendLE32(head, std::uint32_t(body.size()));
+  const bool sent = body.size() <= kMaxResult && WriteAll(result, head.data(), head.size()) &&
+                    WriteAll(result, body.data(), body.size());
+  // Closed before the end, so that the parent goes on while this process's memory is let go.
+  ::close(result);
   // _exit: nothing of the parent's (its buffered streams, the leak checker) runs in the child.
   ::_exit(sent ? 0 : 1);
 }
@@ -216,6 +224,13 @@ std::optional<std::string> ConfinedProcess::Run(std::span<const std::uint8_t> in
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }
   result_.Reset(-1);
+  // A whole result is the child's answer: it is reaped later, once its memory is let go.
+  constexpr std::size_t kHead = 5;
+  if (!too_much && bytes.size() >= kHead && platform::LoadLE32(bytes, 1) == bytes.size() - kHead) {
+    if (bytes.front() != kMade) return std::string(bytes.begin() + kHead, bytes.end());
+    out.assign(bytes.begin() + kHead, bytes.end());
+    return std::nullopt;
+  }
   int status = 0;
   while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
   }
@@ -226,10 +241,7 @@ std::optional<std::string> ConfinedProcess::Run(std::span<const std::uint8_t> in
     if (signal == SIGSYS) return std::string("its reading was stopped: it made a forbidden system call");
     return std::string("its reading was stopped: ") + ::strsignal(signal);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.empty()) return std::string("its reading failed");
-  if (bytes.front() != kMade) return std::string(bytes.begin() + 1, bytes.end());
-  out.assign(bytes.begin() + 1, bytes.end());
-  return std::nullopt;
+  return std::string("its reading failed");
 }
 
 }  // namespace cli

@@ -38,7 +38,8 @@ class ConfinedProcess {
   ConfinedProcess& operator=(const ConfinedProcess&) = delete;
 
   // Once: the reason of a failure, the work's own or the child's end (a forbidden call ends it
-  // with SIGSYS), or nothing with `out` set.
+  // with SIGSYS), or nothing with `out` set. A child that answered is reaped when this object
+  // goes, so that the caller may use the answer while the child's memory is let go.
   std::optional<std::string> Run(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out);
 
  private:

@@ -77,7 +77,7 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
       -> std::optional<std::string> {
     extract::StoredImage image;
     image.png = formats::IsPng(bytes);
-    auto made = imaging::PngFileOf(image, bytes, side);
+    auto made = imaging::PngFileOf(image, bytes, side, imaging::PngUse::kThumbnail);
     if (!made) return RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded");
     out = std::move(*made);
     return std::nullopt;
@@ -109,8 +109,8 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
     if (!bytes) continue;
     if (!confined) confined = std::make_unique<ConfinedProcess>(make);
     refused = confined->Run(*bytes, png);
-    confined.reset();
     if (!refused) break;
+    confined.reset();
   }
   if (refused) {
     ReportFailure(context, input, *refused);
