@@ -126,6 +126,7 @@ std::vector<Located> LocateEntries(const Index& index, Reader& reader, std::size
   if (!directory) return out;
   const auto entries = entries_of(*directory, entry_size);
   if (!entries) return out;
+  out.reserve(entries->size());
   for (std::size_t e = 0; e < entries->size(); ++e) {
     const ByteSpan head = ByteSpan(*directory).subspan(formats::kDirectoryHeaderSize + e * entry_size, kEntryHead);
     const formats::DirectoryEntry& entry = (*entries)[e];
@@ -154,6 +155,35 @@ std::vector<std::uint8_t> RebuildIco(std::span<const Located> entries, std::span
   return out;
 }
 
+// The header first peeked at each offset of one group. A group has a few entries, searched in a
+// row; a hostile one may have thousands, kept in a map.
+class PeekMemo {
+ public:
+  using Head = std::array<std::uint8_t, kPeekSize>;
+  const Head* Find(std::uint64_t offset) const {
+    if (!many_.empty()) {
+      const auto at = many_.find(offset);
+      return at != many_.end() ? &at->second : nullptr;
+    }
+    for (const auto& [o, head] : few_)
+      if (o == offset) return &head;
+    return nullptr;
+  }
+  void Add(std::uint64_t offset, const Head& head) {
+    if (many_.empty() && few_.size() < kFew) {
+      few_.emplace_back(offset, head);
+      return;
+    }
+    if (many_.empty()) many_.insert(few_.begin(), few_.end());
+    many_.emplace(offset, head);
+  }
+
+ private:
+  static constexpr std::size_t kFew = 16;
+  std::vector<std::pair<std::uint64_t, Head>> few_;
+  std::map<std::uint64_t, Head> many_;
+};
+
 // The images of `entries` as stored, their bytes left out: `peek(offset, out)` gives the first
 // bytes of an image, false when they cannot be read.
 template <class Peek>
@@ -162,19 +192,19 @@ std::optional<StoredIcon> DescribeEntries(std::string name, std::span<const Loca
   icon.name = std::move(name);
   icon.images.reserve(entries.size());
   // Each image's header once: many entries may name one image.
-  std::map<std::uint64_t, std::array<std::uint8_t, kPeekSize>> peeks;
+  PeekMemo peeks;
   for (const Located& e : entries) {
     StoredImage& image = icon.images.emplace_back();
     image.width = e.entry.Width();
     image.height = e.entry.Height();
     image.size = std::uint32_t(e.data.size);
-    std::array<std::uint8_t, kPeekSize> head_bytes{};
+    PeekMemo::Head head_bytes{};
     const std::size_t peeked = std::size_t(std::min<std::uint64_t>(e.data.size, kPeekSize));
-    if (const auto known = peeks.find(e.data.offset); known != peeks.end()) {
-      head_bytes = known->second;
+    if (const PeekMemo::Head* known = peeks.Find(e.data.offset)) {
+      head_bytes = *known;
     } else {
       if (!peek(e.data.offset, std::span(head_bytes.data(), peeked))) return std::nullopt;
-      peeks.emplace(e.data.offset, head_bytes);
+      peeks.Add(e.data.offset, head_bytes);
     }
     const ByteSpan head(head_bytes.data(), peeked);
     image.png = formats::IsPng(head);
