@@ -188,6 +188,7 @@ TEST_F(StoredFileTest, EveryIconIsEachAsDescribedAlone) {
   const std::pair<const char*, Bytes> files[] = {
       {"program.dll", BuildPe(program).bytes},
       {"many.dll", ManySmallGroups(300, 3)},  // past one batch of headers
+      {"wide.dll", ManySmallGroups(2, 40)},  // groups of more images than are searched in a row
       {"old.dll", BuildNe(ne).bytes},
       {"icons.ico", IcoFile(ThreeKinds())},
       {"picture.bmp", BmpFile(picture)},
