@@ -197,7 +197,8 @@ ConfinedProcess::~ConfinedProcess() {
   }
 }
 
-std::optional<std::string> ConfinedProcess::Run(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) {
+std::optional<std::string> ConfinedProcess::Run(std::span<const std::uint8_t> input,
+                                                std::vector<std::uint8_t>& out) {
   if (unstarted_) return unstarted_;
   if (child_ < 0) return std::string("its reading failed");
   // A child that has ended takes no input; how it ended says why.

@@ -44,8 +44,8 @@ class ConfinedProcess {
 
  private:
   pid_t child_ = -1;
-  fs::Descriptor input_;  // the parent's end of the socket the input goes through
-  fs::Descriptor result_;  // the read end of the result's pipe
+  fs::Descriptor input_;                  // the parent's end of the socket the input goes through
+  fs::Descriptor result_;                 // the read end of the result's pipe
   std::optional<std::string> unstarted_;  // why no process could be made
 };
 

@@ -8,9 +8,9 @@
 #include "cli/commands.h"
 #include "cli/confine.h"
 #include "cli/input.h"
-#include "imaging/stored_picture.h"
 #include "imaging/exception.h"
 #include "imaging/png_writer.h"
+#include "imaging/stored_picture.h"
 #include "platform/extract/extract.h"
 #include "platform/formats/png_header.h"
 #include "platform/fs/write_into.h"
@@ -73,8 +73,8 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
   // Decoding, scaling and encoding run confined, so that a fault in a decoder can only fail. The
   // process is made before the file is read, to confine itself while the icon is looked up.
   const unsigned side = *size;
-  const ConfinedProcess::Work make = [side](std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& out)
-      -> std::optional<std::string> {
+  const ConfinedProcess::Work make = [side](std::span<const std::uint8_t> bytes,
+                                            std::vector<std::uint8_t>& out) -> std::optional<std::string> {
     extract::StoredImage image;
     image.png = formats::IsPng(bytes);
     auto made = imaging::PngFileOf(image, bytes, side, imaging::PngUse::kThumbnail);

@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (icon->name != alone->name || icon->images.size() != alone->images.size()) __builtin_trap();
       for (std::size_t k = 0; k < icon->images.size(); ++k) {
         const extract::StoredImage &a = icon->images[k], &b = alone->images[k];
-        if (a.width != b.width || a.height != b.height || a.depth != b.depth || a.png != b.png || a.size != b.size)
+        if (a.width != b.width || a.height != b.height || a.depth != b.depth || a.png != b.png ||
+            a.size != b.size)
           __builtin_trap();
       }
     });

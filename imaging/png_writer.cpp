@@ -62,7 +62,8 @@ std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::
   for (int y = 0; y < height; ++y)
     rows[std::size_t(y)] = const_cast<png_bytep>(rgba.data() + std::size_t(y) * std::size_t(width) * 4);
   std::vector<std::uint8_t> out;
-  if (!Write(write.png(), write.info(), width, height, rows.data(), use, &out)) throw EWriteError(text::kStreamWrite);
+  if (!Write(write.png(), write.info(), width, height, rows.data(), use, &out))
+    throw EWriteError(text::kStreamWrite);
   return out;
 }
 

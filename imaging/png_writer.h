@@ -15,6 +15,7 @@ enum class PngUse { kKept, kThumbnail };
 
 // An 8-bit RGBA PNG of `rgba` (top row first, 4 bytes a pixel, alpha not premultiplied).
 // Fails with EInvalidGraphic "Bitmap image is not valid" when the sizes do not match the pixels.
-std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba, PngUse use = PngUse::kKept);
+std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba,
+                                    PngUse use = PngUse::kKept);
 
 }  // namespace imaging

@@ -53,8 +53,9 @@ std::pair<int, int> Fitted(std::int64_t width, std::int64_t height, int side) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image, std::span<const std::uint8_t> bytes,
-                                                   unsigned max_side, PngUse use) {
+std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image,
+                                                   std::span<const std::uint8_t> bytes, unsigned max_side,
+                                                   PngUse use) {
   const int side = int(max_side);
   // Made smaller, the image is scaled while its rows are read: no pass at its own size first.
   if (const auto own = extract::PictureSize(bytes);

@@ -29,7 +29,8 @@ std::vector<std::size_t> CandidateImages(std::span<const extract::StoredImage> i
 // needs no scaling is written as it is stored (it decoded, so libpng found it whole and no larger
 // than its header says), any other is decoded, scaled in proportion and encoded. Nothing when it
 // does not decode. `use` says how one that is encoded is made.
-std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image, std::span<const std::uint8_t> bytes,
-                                                   unsigned max_side, PngUse use = PngUse::kKept);
+std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image,
+                                                   std::span<const std::uint8_t> bytes, unsigned max_side,
+                                                   PngUse use = PngUse::kKept);
 
 }  // namespace imaging

@@ -46,7 +46,8 @@ constexpr std::size_t kWeight = 0, kColors = 1, kByAlpha = 4, kMask = 8, kPlanes
 
 }  // namespace
 
-AreaScaler::AreaScaler(int from_width, int from_height, int to_width, int to_height, bool keep_alpha, bool streamed)
+AreaScaler::AreaScaler(int from_width, int from_height, int to_width, int to_height, bool keep_alpha,
+                       bool streamed)
     : from_width_(from_width),
       from_height_(from_height),
       to_width_(to_width),
@@ -60,7 +61,8 @@ AreaScaler::AreaScaler(int from_width, int from_height, int to_width, int to_hei
     for (std::size_t i = 0; i < width; ++i) sources_[i] = int(std::int64_t(i) * from_width / to_width);
   }
   for (RowSums* sums : {&built_, &scratch_, &gathered_}) sums->planes.assign(kPlanes * width, 0);
-  const std::size_t rows = streamed_ ? std::min<std::size_t>(kStreamedRows, std::size_t(to_height)) : std::size_t(to_height);
+  const std::size_t rows =
+      streamed_ ? std::min<std::size_t>(kStreamedRows, std::size_t(to_height)) : std::size_t(to_height);
   target_colors_.assign(rows * 4 * width, 0);
   row_weights_.assign(rows, 0);
   if (streamed_) {
@@ -384,7 +386,8 @@ void AreaScaler::FinishRowsAbove(int row) {
     FinishRow(finished_rows_, keep_alpha_, out_);
     const std::size_t slot = Slot(finished_rows_);
     std::fill_n(target_colors_.begin() + std::ptrdiff_t(4 * slot * width), 4 * width, 0);
-    if (!target_alpha_.empty()) std::fill_n(target_alpha_.begin() + std::ptrdiff_t(4 * slot * width), 4 * width, 0);
+    if (!target_alpha_.empty())
+      std::fill_n(target_alpha_.begin() + std::ptrdiff_t(4 * slot * width), 4 * width, 0);
     if (!target_mask_.empty()) std::fill_n(target_mask_.begin() + std::ptrdiff_t(slot * width), width, 0);
     row_weights_[slot] = 0;
   }

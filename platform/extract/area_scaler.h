@@ -22,7 +22,8 @@ class AreaScaler {
   // `streamed`: the source's rows come top to bottom, each once, and Finish is given keep_alpha.
   // Where the height does not grow, each target row is then finished as soon as no later source
   // row reaches it, and only the sums of two rows are kept rather than the target's.
-  AreaScaler(int from_width, int from_height, int to_width, int to_height, bool keep_alpha, bool streamed = false);
+  AreaScaler(int from_width, int from_height, int to_width, int to_height, bool keep_alpha,
+             bool streamed = false);
 
   int SourceWidth() const { return from_width_; }
   int SourceHeight() const { return from_height_; }
@@ -114,9 +115,9 @@ class AreaScaler {
   std::vector<std::uint64_t> row_weights_;  // of each target row, from whole rows: left out of its weight plane
   static constexpr std::size_t kStreamedRows = 2;
   bool streamed_ = false;
-  int finished_rows_ = 0;  // streamed: the rows above this one are in out_
-  Image out_;  // streamed: the target, as its rows are finished
-  Divider finish_weight_{0};  // the divisor of the row last finished, which the next mostly shares
+  int finished_rows_ = 0;               // streamed: the rows above this one are in out_
+  Image out_;                           // streamed: the target, as its rows are finished
+  Divider finish_weight_{0};            // the divisor of the row last finished, which the next mostly shares
   std::vector<std::uint64_t> palette_;  // the palette's colours, packed as three lanes (see Packed)
   std::vector<std::uint64_t> palette_bytes_;  // the sums of the pixels of each byte of indexes
   int palette_bytes_bits_ = 0;  // the index size palette_bytes_ was made for

@@ -106,7 +106,8 @@ class DirectoryWalk {
     bytes_.resize(count * kTableEntrySize);
     if (!reader_.Read(base_ + entries_at, bytes_)) return false;
     entries.resize(count);
-    for (std::size_t i = 0; i < count; ++i) entries[i] = {LoadLE32(bytes_, 8 * i), LoadLE32(bytes_, 8 * i + 4)};
+    for (std::size_t i = 0; i < count; ++i)
+      entries[i] = {LoadLE32(bytes_, 8 * i), LoadLE32(bytes_, 8 * i + 4)};
     return true;
   }
 
@@ -202,7 +203,8 @@ std::optional<Index> ParsePe(Reader& reader, std::uint64_t header_offset) {
   std::vector<Entry> types;
   if (!walk.Table(0, types)) return std::nullopt;
   const auto find_type = [&](std::uint32_t id) {
-    return std::find_if(types.begin(), types.end(), [&](const Entry& e) { return !e.named() && e.name == id; });
+    return std::find_if(types.begin(), types.end(),
+                        [&](const Entry& e) { return !e.named() && e.name == id; });
   };
   if (const auto groups = find_type(kGroupIconType); groups != types.end()) {
     if (!WalkType(walk, index, *groups, false, AddGroup)) return std::nullopt;

@@ -330,12 +330,14 @@ void EveryStoredIcon(const Index& index, Reader& reader, const EachStoredIcon& u
   HeaderReads headers;
   const auto flush = [&] {
     for (const Pending& p : batch)
-      for (const Located& e : p.entries) headers.Want(e.data.offset, std::size_t(std::min<std::uint64_t>(e.data.size, kPeekSize)));
+      for (const Located& e : p.entries)
+        headers.Want(e.data.offset, std::size_t(std::min<std::uint64_t>(e.data.size, kPeekSize)));
     headers.ReadAll(reader);
     for (Pending& p : batch)
-      use(unsigned(p.index), DescribeEntries(std::move(p.name), p.entries, [&](std::uint64_t offset, std::span<std::uint8_t> out) {
-            return headers.Peek(offset, out);
-          }));
+      use(unsigned(p.index), DescribeEntries(std::move(p.name), p.entries,
+                                             [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+                                               return headers.Peek(offset, out);
+                                             }));
     headers.Clear();
     batch.clear();
     held = 0;

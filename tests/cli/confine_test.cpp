@@ -1,8 +1,9 @@
 // The confined process the thumbnailer decodes in: made before its input is known, handed that
 // input whole, and seeing nothing opened after it was made.
-#include <gtest/gtest.h>
+#include "cli/confine.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/confine.h"
-
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -24,11 +23,12 @@ TEST(ConfinedProcessTest, InputGoesInWholeAndTheResultComesBack) {
     SCOPED_TRACE(size);
     Bytes input(size);
     std::iota(input.begin(), input.end(), std::uint8_t{7});
-    cli::ConfinedProcess process([](std::span<const std::uint8_t> in, Bytes& out) -> std::optional<std::string> {
-      out.assign(in.rbegin(), in.rend());
-      out.push_back(0xAB);  // so that an empty input still has a result
-      return std::nullopt;
-    });
+    cli::ConfinedProcess process(
+        [](std::span<const std::uint8_t> in, Bytes& out) -> std::optional<std::string> {
+          out.assign(in.rbegin(), in.rend());
+          out.push_back(0xAB);  // so that an empty input still has a result
+          return std::nullopt;
+        });
     Bytes out;
     ASSERT_EQ(process.Run(input, out), std::nullopt);
     Bytes expected(input.rbegin(), input.rend());
@@ -44,15 +44,17 @@ TEST(ConfinedProcessTest, SeesNothingOpenedAfterItWasMade) {
     dev_t device;
     ino_t inode;
   };
-  cli::ConfinedProcess process([](std::span<const std::uint8_t> in, Bytes& out) -> std::optional<std::string> {
-    Opened opened{};
-    if (in.size() != sizeof opened) return std::string("no descriptor named");
-    std::memcpy(&opened, in.data(), sizeof opened);
-    struct stat info {};
-    const bool seen = ::fstat(opened.fd, &info) == 0 && info.st_dev == opened.device && info.st_ino == opened.inode;
-    out.assign(1, std::uint8_t(seen));
-    return std::nullopt;
-  });
+  cli::ConfinedProcess process(
+      [](std::span<const std::uint8_t> in, Bytes& out) -> std::optional<std::string> {
+        Opened opened{};
+        if (in.size() != sizeof opened) return std::string("no descriptor named");
+        std::memcpy(&opened, in.data(), sizeof opened);
+        struct stat info {};
+        const bool seen =
+            ::fstat(opened.fd, &info) == 0 && info.st_dev == opened.device && info.st_ino == opened.inode;
+        out.assign(1, std::uint8_t(seen));
+        return std::nullopt;
+      });
   const int later = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(later, 0);
   struct stat info {};

@@ -80,7 +80,8 @@ TEST(PngFileOfTest, ThumbnailHasTheKeptPngsPixels) {
   for (const auto& picture : pictures) {
     SCOPED_TRACE(picture.side);
     const Bytes kept = imaging::EncodePng(picture.side, picture.side, picture.rgba);
-    const Bytes thumbnail = imaging::EncodePng(picture.side, picture.side, picture.rgba, imaging::PngUse::kThumbnail);
+    const Bytes thumbnail =
+        imaging::EncodePng(picture.side, picture.side, picture.rgba, imaging::PngUse::kThumbnail);
     const auto a = extract::DecodeStoredImage(kept), b = extract::DecodeStoredImage(thumbnail);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->rgba, picture.rgba);

@@ -140,8 +140,8 @@ Image Reference(const Source& s, int to_width, int to_height, bool alpha) {
 Image Scaled(const Source& s, Form form, bool masked, Order order, int to_width, int to_height,
              Scaler::Rows rows_told = Scaler::Rows::kAnyOrder) {
   const bool alpha = form == Form::kBgraWithAlpha;
-  Scaler scaler(s.width, s.height, to_width, to_height, alpha ? Scaler::Alpha::kKept : Scaler::Alpha::kIgnored,
-                rows_told);
+  Scaler scaler(s.width, s.height, to_width, to_height,
+                alpha ? Scaler::Alpha::kKept : Scaler::Alpha::kIgnored, rows_told);
   const int bits = IndexBits(form);
   if (bits) scaler.SetPalette(s.palette);
   std::vector<int> rows;
@@ -207,7 +207,8 @@ TEST(ScalerRowsTest, EveryReadingMatchesThePlainAreaAverage) {
           SCOPED_TRACE(std::to_string(size.from_width) + "x" + std::to_string(size.from_height) + " -> " +
                        std::to_string(size.to_width) + "x" + std::to_string(size.to_height) + ", form " +
                        std::to_string(int(form)) + ", masked " + std::to_string(masked) + ", order " +
-                       std::to_string(int(order)) + ", told top-down " + std::to_string(told == Scaler::Rows::kTopDown));
+                       std::to_string(int(order)) + ", told top-down " +
+                       std::to_string(told == Scaler::Rows::kTopDown));
           EXPECT_EQ(got.width, expected.width);
           EXPECT_EQ(got.height, expected.height);
           EXPECT_EQ(got.alpha, expected.alpha);
@@ -242,8 +243,8 @@ Source WithGaps(Source s) {
 }
 
 Image GivenByPixels(const Source& s, bool alpha, int to_width, int to_height, Scaler::Rows rows_told) {
-  Scaler scaler(s.width, s.height, to_width, to_height, alpha ? Scaler::Alpha::kKept : Scaler::Alpha::kIgnored,
-                rows_told);
+  Scaler scaler(s.width, s.height, to_width, to_height,
+                alpha ? Scaler::Alpha::kKept : Scaler::Alpha::kIgnored, rows_told);
   const std::size_t w = std::size_t(s.width);
   for (int y = 0; y < s.height; ++y) {
     if (y % 3 == 2) continue;  // ended with the row before

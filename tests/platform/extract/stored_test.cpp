@@ -138,7 +138,8 @@ TEST_F(StoredFileTest, DescribingReadsOnlyTheHeaders) {
   EXPECT_LT(extract::testing::FileBytesRead() - before, 4096u);
 }
 
-void ExpectSameIcon(const std::optional<extract::StoredIcon>& a, const std::optional<extract::StoredIcon>& b) {
+void ExpectSameIcon(const std::optional<extract::StoredIcon>& a,
+                    const std::optional<extract::StoredIcon>& b) {
   ASSERT_EQ(a.has_value(), b.has_value());
   if (!a) return;
   EXPECT_EQ(a->name, b->name);
@@ -146,7 +147,8 @@ void ExpectSameIcon(const std::optional<extract::StoredIcon>& a, const std::opti
   for (std::size_t k = 0; k < a->images.size(); ++k) {
     SCOPED_TRACE(k);
     const extract::StoredImage &x = a->images[k], &y = b->images[k];
-    EXPECT_EQ(std::tie(x.width, x.height, x.depth, x.png, x.size), std::tie(y.width, y.height, y.depth, y.png, y.size));
+    EXPECT_EQ(std::tie(x.width, x.height, x.depth, x.png, x.size),
+              std::tie(y.width, y.height, y.depth, y.png, y.size));
   }
 }
 
@@ -178,17 +180,19 @@ TEST_F(StoredFileTest, EveryIconIsEachAsDescribedAlone) {
   Add(program, IconGroup(Name{0, u"MAINICON"}, ThreeKinds()));
   Add(program, IconGroup(Name{9, {}}, {Entry{48, 48, 8, 7, SolidIconImage(48, 48, 0)}}));
   // A group naming images of the others, and one naming only an image the file does not hold.
-  program.push_back({kGroupIconType, Name{10, {}}, 0x409, GroupDirectory({Entry{48, 48, 8, 7, {}}, Entry{32, 32, 32, 2, {}}})});
+  program.push_back({kGroupIconType, Name{10, {}}, 0x409,
+                     GroupDirectory({Entry{48, 48, 8, 7, {}}, Entry{32, 32, 32, 2, {}}})});
   program.push_back({kGroupIconType, Name{11, {}}, 0x409, GroupDirectory({Entry{16, 16, 32, 99, {}}})});
   std::vector<NeResource> ne;
   for (NeResource& r : NeIconGroup(5, {Entry{32, 32, 32, 1, SolidIconImage(32, 32, 0)}})) ne.push_back(r);
-  for (NeResource& r : NeIconGroup(0, {Entry{16, 16, 32, 2, SolidIconImage(16, 16, 0)}}, "APPICON")) ne.push_back(r);
+  for (NeResource& r : NeIconGroup(0, {Entry{16, 16, 32, 2, SolidIconImage(16, 16, 0)}}, "APPICON"))
+    ne.push_back(r);
   Dib picture;
   picture.bpp = 24;
   const std::pair<const char*, Bytes> files[] = {
       {"program.dll", BuildPe(program).bytes},
       {"many.dll", ManySmallGroups(300, 3)},  // past one batch of headers
-      {"wide.dll", ManySmallGroups(2, 40)},  // groups of more images than are searched in a row
+      {"wide.dll", ManySmallGroups(2, 40)},   // groups of more images than are searched in a row
       {"old.dll", BuildNe(ne).bytes},
       {"icons.ico", IcoFile(ThreeKinds())},
       {"picture.bmp", BmpFile(picture)},
@@ -223,7 +227,8 @@ TEST_F(StoredFileTest, EveryIconReadsCloseHeadersTogether) {
 
   std::vector<Resource> resources;
   for (std::uint16_t g = 1; g <= 6; ++g)
-    Add(resources, IconGroup(Name{g, {}}, {Entry{0, 0, 32, g, SolidIconImage(256, 256, Argb(0xFF, 1, 2, 3))}}));
+    Add(resources,
+        IconGroup(Name{g, {}}, {Entry{0, 0, 32, g, SolidIconImage(256, 256, Argb(0xFF, 1, 2, 3))}}));
   const Bytes large = BuildPe(resources).bytes;
   const std::size_t image_size = resources.back().data.size();
   const extract::Source apart(Write("large.dll", large));
