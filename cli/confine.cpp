@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <new>
 
 #include "imaging/exception.h"
+#include "platform/byte_order.h"
 #include "platform/fs/descriptor.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,8 +36,10 @@ void (*after_confinement)() = nullptr;
 
 namespace {
 
-// Nothing an honest result comes near: a 1024 x 1024 PNG is at most a few megabytes.
+// Nothing an honest result comes near: a 1024 x 1024 PNG is at most a few megabytes; an input
+// is one stored image, of at most 16 MB.
 constexpr std::size_t kMaxResult = 64u * 1024 * 1024;
+constexpr std::size_t kMaxInput = 64u * 1024 * 1024;
 
 constexpr std::uint8_t kMade = 0;
 constexpr std::uint8_t kFailed = 1;
@@ -67,7 +71,20 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-[[noreturn]] void RunChild(const ConfinedWork& work, int result) {
+// The input, whole: the parent writes it and closes its end.
+bool ReadInput(int fd, std::vector<std::uint8_t>& input) {
+  std::array<std::uint8_t, 65536> chunk{};
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (input.size() + static_cast<std::size_t>(got) > kMaxInput) return false;
+    input.insert(input.end(), chunk.begin(), chunk.begin() + got);
+  }
+}
+
+[[noreturn]] void RunChild(const ConfinedProcess::Work& work, int input_fd, int result) {
   std::uint8_t status = kFailed;
   std::vector<std::uint8_t> out;
   std::string failure;
@@ -76,7 +93,10 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
   } else {
     if (testing::after_confinement) testing::after_confinement();
     try {
-      if (auto reason = work(out)) {
+      std::vector<std::uint8_t> input;
+      if (!ReadInput(input_fd, input)) {
+        failure = "its reading failed";
+      } else if (auto reason = work(input, out)) {
         failure = std::move(*reason);
       } else {
         status = kMade;
@@ -87,10 +107,17 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
       failure = "Out of memory";
     }
   }
-  const bool sent = WriteAll(result, &status, 1) &&
-                    (status == kMade ? WriteAll(result, out.data(), out.size())
-                                     : WriteAll(result, reinterpret_cast<const std::uint8_t*>(failure.data()),
-                                                failure.size()));
+  // The status and the length first, so that the parent knows a whole result when it has one,
+  // however the child ends afterwards.
+  const std::span<const std::uint8_t> body =
+      status == kMade ? std::span<const std::uint8_t>(out)
+                      : std::span(reinterpret_cast<const std::uint8_t*>(failure.data()), failure.size());
+  std::vector<std::uint8_t> head{status};
+  platform::AppendLE32(head, std::uint32_t(body.size()));
+  const bool sent = body.size() <= kMaxResult && WriteAll(result, head.data(), head.size()) &&
+                    WriteAll(result, body.data(), body.size());
+  // Closed before the end, so that the parent goes on while this process's memory is let go.
+  ::close(result);
   // _exit: nothing of the parent's (its buffered streams, the leak checker) runs in the child.
   ::_exit(sent ? 0 : 1);
 }
@@ -134,46 +161,88 @@ int Confine(int output) {
   return err;
 }
 
-std::optional<std::string> RunConfined(const ConfinedWork& work, std::vector<std::uint8_t>& out) {
-  std::array<int, 2> ends{};
-  if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::string(std::strerror(errno));
-  fs::Descriptor reading(ends[0]);
-  fs::Descriptor writing(ends[1]);
-  const pid_t child = ::fork();
-  if (child < 0) return std::string(std::strerror(errno));
-  if (child == 0) {
-    reading.Reset(-1);
-    RunChild(work, writing.Get());
+ConfinedProcess::ConfinedProcess(const Work& work) {
+  std::array<int, 2> input{}, result{};
+  // A socket, not a pipe, for the input: a child that has ended must not end the parent with
+  // SIGPIPE when the input is handed over.
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input.data()) != 0) {
+    unstarted_ = std::strerror(errno);
+    return;
   }
-  writing.Reset(-1);
+  fs::Descriptor parent_input(input[0]), child_input(input[1]);
+  if (::pipe2(result.data(), O_CLOEXEC) != 0) {
+    unstarted_ = std::strerror(errno);
+    return;
+  }
+  fs::Descriptor reading(result[0]), writing(result[1]);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    unstarted_ = std::strerror(errno);
+    return;
+  }
+  if (child == 0) {
+    parent_input.Reset(-1);
+    reading.Reset(-1);
+    RunChild(work, child_input.Get(), writing.Get());
+  }
+  child_ = child;
+  input_ = std::move(parent_input);
+  result_ = std::move(reading);
+}
+
+ConfinedProcess::~ConfinedProcess() {
+  if (child_ < 0) return;
+  ::kill(child_, SIGKILL);
+  while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::optional<std::string> ConfinedProcess::Run(std::span<const std::uint8_t> input,
+                                                std::vector<std::uint8_t>& out) {
+  if (unstarted_) return unstarted_;
+  if (child_ < 0) return std::string("its reading failed");
+  // A child that has ended takes no input; how it ended says why.
+  for (std::size_t done = 0; done < input.size();) {
+    const ssize_t put = ::send(input_.Get(), input.data() + done, input.size() - done, MSG_NOSIGNAL);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  input_.Reset(-1);
 
   std::vector<std::uint8_t> bytes;
   bool too_much = false;
   std::array<std::uint8_t, 65536> chunk{};
   for (;;) {
-    const ssize_t got = ::read(reading.Get(), chunk.data(), chunk.size());
+    const ssize_t got = ::read(result_.Get(), chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     if (bytes.size() + static_cast<std::size_t>(got) > kMaxResult) {
       too_much = true;
-      ::kill(child, SIGKILL);
+      ::kill(child_, SIGKILL);
       break;
     }
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  result_.Reset(-1);
+  // A whole result is the child's answer: it is reaped later, once its memory is let go.
+  constexpr std::size_t kHead = 5;
+  if (!too_much && bytes.size() >= kHead && platform::LoadLE32(bytes, 1) == bytes.size() - kHead) {
+    if (bytes.front() != kMade) return std::string(bytes.begin() + kHead, bytes.end());
+    out.assign(bytes.begin() + kHead, bytes.end());
+    return std::nullopt;
   }
+  int status = 0;
+  while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+  }
+  child_ = -1;
   if (too_much) return std::string("its reading made too much");
   if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);
     if (signal == SIGSYS) return std::string("its reading was stopped: it made a forbidden system call");
     return std::string("its reading was stopped: ") + ::strsignal(signal);
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || bytes.empty()) return std::string("its reading failed");
-  if (bytes.front() != kMade) return std::string(bytes.begin() + 1, bytes.end());
-  out.assign(bytes.begin() + 1, bytes.end());
-  return std::nullopt;
+  return std::string("its reading failed");
 }
 
 }  // namespace cli

@@ -74,6 +74,14 @@ std::optional<extract::StoredIcon> Input::Describe(unsigned index) const {
   return memory_ ? memory_->Describe(index) : FileSource().Describe(index);
 }
 
+void Input::DescribeEvery(const extract::EachStoredIcon& use) const {
+  if (memory_) {
+    memory_->DescribeEvery(use);
+  } else {
+    FileSource().DescribeEvery(use);
+  }
+}
+
 std::optional<extract::StoredIcon> Input::ReadStored(unsigned index) const {
   return memory_ ? memory_->ReadStored(index) : FileSource().ReadStored(index);
 }

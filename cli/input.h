@@ -24,6 +24,7 @@ class Input {
   unsigned Count() const;
   gdi::HICON Extract(unsigned index) const;
   std::optional<extract::StoredIcon> Describe(unsigned index) const;
+  void DescribeEvery(const extract::EachStoredIcon& use) const;
   std::optional<extract::StoredIcon> ReadStored(unsigned index) const;
   std::optional<std::vector<std::uint8_t>> ReadImage(unsigned index, std::size_t image) const;
   std::uint64_t Size() const { return size_; }

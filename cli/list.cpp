@@ -1,5 +1,8 @@
 // list: every icon of each file, with the images its group stores; as text or as JSON lines.
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <string>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
@@ -21,33 +24,59 @@ constexpr const char* kHelp =
     "  --json  one JSON object a line for each file, sizes and depths as the images' own\n"
     "          headers give them (see icotarvix-cli(1))\n";
 
+// The text is made in one string a file and written at once: a library lists thousands of
+// images, and the stream's work for each field cost more than the rest of a line.
+void Append(std::string& text, std::uint64_t number) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  text.append(digits.data(), end);
+}
+
+void AppendSigned(std::string& text, int number) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  text.append(digits.data(), end);
+}
+
 void PrintText(Context& context, const std::string& path, const Input& input, unsigned count) {
-  context.out << path << ": " << count << (count == 1 ? " icon\n" : " icons\n");
-  for (unsigned i = 0; i < count; ++i) {
-    const auto icon = input.Describe(i);
-    context.out << "  " << i;
+  std::string text = path + ": ";
+  Append(text, count);
+  text += count == 1 ? " icon\n" : " icons\n";
+  input.DescribeEvery([&](unsigned i, const std::optional<extract::StoredIcon>& icon) {
+    text += "  ";
+    Append(text, i);
     if (!icon) {
-      context.out << ": unreadable\n";
-      continue;
+      text += ": unreadable\n";
+      return;
     }
-    if (!icon->name.empty()) context.out << " (" << icon->name << ')';
+    if (!icon->name.empty()) text += " (" + icon->name + ')';
     if (icon->images.empty()) {
       // Only a program's groups have names; a picture's icon is made, not stored.
-      context.out << (icon->name.empty() ? ": a picture, made into an icon; no stored images\n"
-                                         : ": its group names no image the file holds\n");
-      continue;
+      text += icon->name.empty() ? ": a picture, made into an icon; no stored images\n"
+                                 : ": its group names no image the file holds\n";
+      return;
     }
-    context.out << ": " << icon->images.size() << (icon->images.size() == 1 ? " image\n" : " images\n");
+    text += ": ";
+    Append(text, icon->images.size());
+    text += icon->images.size() == 1 ? " image\n" : " images\n";
     for (const extract::StoredImage& image : icon->images) {
-      context.out << "    " << image.width << 'x' << image.height << ' ';
+      text += "    ";
+      AppendSigned(text, image.width);
+      text += 'x';
+      AppendSigned(text, image.height);
+      text += ' ';
       if (image.depth != 0) {
-        context.out << image.depth << "-bit ";
+        AppendSigned(text, image.depth);
+        text += "-bit ";
       } else {
-        context.out << "?-bit ";
+        text += "?-bit ";
       }
-      context.out << (image.png ? "PNG" : "DIB") << ' ' << image.size << " bytes\n";
+      text += image.png ? "PNG " : "DIB ";
+      Append(text, image.size);
+      text += " bytes\n";
     }
-  }
+  });
+  context.out << text;
 }
 
 // {"width":..,"height":..,"bit_count":..,"format":"PNG"|"DIB","bytes":..}: as the image's own
@@ -58,15 +87,14 @@ std::string ImageJson(const extract::StoredImage& image) {
          "\",\"bytes\":" + std::to_string(image.size) + '}';
 }
 
-void PrintJson(Context& context, const std::string& path, const Input& input, unsigned count) {
+void PrintJson(Context& context, const std::string& path, const Input& input) {
   std::string line = "{\"path\":" + JsonString(path) + ",\"icons\":[";
-  for (unsigned i = 0; i < count; ++i) {
+  input.DescribeEvery([&](unsigned i, const std::optional<extract::StoredIcon>& icon) {
     if (i != 0) line += ',';
     line += "{\"index\":" + std::to_string(i);
-    const std::optional<extract::StoredIcon> icon = input.Describe(i);
     if (!icon) {
       line += ",\"error\":\"unreadable\"}";
-      continue;
+      return;
     }
     line += ",\"name\":" + JsonString(icon->name) + ",\"images\":[";
     for (std::size_t k = 0; k < icon->images.size(); ++k) {
@@ -74,7 +102,7 @@ void PrintJson(Context& context, const std::string& path, const Input& input, un
       line += ImageJson(icon->images[k]);
     }
     line += "]}";
-  }
+  });
   line += "]}\n";
   context.out << line;
 }
@@ -117,7 +145,7 @@ int RunList(Context& context, std::span<const std::string> words) {
     }
     progress.Clear();
     if (json) {
-      PrintJson(context, path, *input, count);
+      PrintJson(context, path, *input);
     } else {
       PrintText(context, path, *input, count);
     }

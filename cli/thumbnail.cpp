@@ -8,10 +8,11 @@
 #include "cli/commands.h"
 #include "cli/confine.h"
 #include "cli/input.h"
-#include "imaging/stored_picture.h"
 #include "imaging/exception.h"
 #include "imaging/png_writer.h"
+#include "imaging/stored_picture.h"
 #include "platform/extract/extract.h"
+#include "platform/formats/png_header.h"
 #include "platform/fs/write_into.h"
 
 namespace cli {
@@ -69,6 +70,20 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
   const std::string& input = arguments.operands[0];
   const std::string& output = arguments.operands[1];
 
+  // Decoding, scaling and encoding run confined, so that a fault in a decoder can only fail. The
+  // process is made before the file is read, to confine itself while the icon is looked up.
+  const unsigned side = *size;
+  const ConfinedProcess::Work make = [side](std::span<const std::uint8_t> bytes,
+                                            std::vector<std::uint8_t>& out) -> std::optional<std::string> {
+    extract::StoredImage image;
+    image.png = formats::IsPng(bytes);
+    auto made = imaging::PngFileOf(image, bytes, side, imaging::PngUse::kThumbnail);
+    if (!made) return RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded");
+    out = std::move(*made);
+    return std::nullopt;
+  };
+  auto confined = std::make_unique<ConfinedProcess>(make);
+
   std::string unreadable;
   const std::unique_ptr<Input> source = Input::Open(input, unreadable);
   if (!source) {
@@ -80,8 +95,7 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
     ReportFailure(context, input, RefusalReason(formats::LastRefusal(), "holds no icon to show"));
     return kSomeFailed;
   }
-  // Only the image tried is read, the next only when it does not decode; each is decoded, scaled and
-  // encoded confined, so that a fault in a decoder can only fail.
+  // Only the image tried is read, the next only when it does not decode, each in a process of its own.
   std::vector<std::uint8_t> png;
   std::optional<std::string> refused = "no image of its icon can be decoded";
   for (const std::size_t k : imaging::CandidateImages(icon->images, *size, imaging::Nearness::kLargerFirst)) {
@@ -93,14 +107,10 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
       continue;
     }
     if (!bytes) continue;
-    const auto make = [&](std::vector<std::uint8_t>& out) -> std::optional<std::string> {
-      auto made = imaging::PngFileOf(icon->images[k], *bytes, *size);
-      if (!made) return RefusalReason(formats::LastRefusal(), "no image of its icon can be decoded");
-      out = std::move(*made);
-      return std::nullopt;
-    };
-    refused = RunConfined(make, png);
+    if (!confined) confined = std::make_unique<ConfinedProcess>(make);
+    refused = confined->Run(*bytes, png);
     if (!refused) break;
+    confined.reset();
   }
   if (refused) {
     ReportFailure(context, input, *refused);

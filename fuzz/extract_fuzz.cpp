@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a file for the icon extractor: the count, then every icon and one past
 // the last, and each icon's group as stored. Every icon made must be a proper 32 x 32 icon, a
-// rebuilt group must list what was read, and nothing may be left behind.
+// rebuilt group must list what was read, every icon described at once must be the first ones as
+// described alone, and nothing may be left behind.
 #include <cstddef>
 #include <cstdint>
 
@@ -47,6 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       if (!stored->images.empty() && stored->ico.size() != 6 + 16 * stored->images.size() + total) __builtin_trap();
     }
+    unsigned next = 0;
+    file.DescribeEvery([&](unsigned i, std::optional<extract::StoredIcon> icon) {
+      if (i != next++ || i >= count) __builtin_trap();
+      if (i >= 4) return;
+      const auto alone = file.Describe(i);
+      if (icon.has_value() != alone.has_value()) __builtin_trap();
+      if (!icon) return;
+      if (icon->name != alone->name || icon->images.size() != alone->images.size()) __builtin_trap();
+      for (std::size_t k = 0; k < icon->images.size(); ++k) {
+        const extract::StoredImage &a = icon->images[k], &b = alone->images[k];
+        if (a.width != b.width || a.height != b.height || a.depth != b.depth || a.png != b.png ||
+            a.size != b.size)
+          __builtin_trap();
+      }
+    });
+    if (next != count) __builtin_trap();
   }
   if (gdi::testing::LiveObjects() != live) __builtin_trap();
   return 0;

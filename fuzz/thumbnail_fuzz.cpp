@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (k >= icon->images.size()) __builtin_trap();
       const auto bytes = file.ReadImage(0, k);
       if (!bytes) continue;
-      const auto png = imaging::PngFileOf(icon->images[k], *bytes, side);
+      const auto png = imaging::PngFileOf(icon->images[k], *bytes, side, imaging::PngUse::kThumbnail);
       if (!png) continue;
       const auto back = extract::DecodeStoredImage(*png);
       if (!back || std::max(back->width, back->height) > int(side)) __builtin_trap();

@@ -35,14 +35,15 @@ class WriteStruct {
   png_infop info_ = nullptr;
 };
 
-bool Write(png_structp png, png_infop info, int width, int height, png_bytepp rows, std::vector<std::uint8_t>* out) {
+bool Write(png_structp png, png_infop info, int width, int height, png_bytepp rows, PngUse use,
+           std::vector<std::uint8_t>* out) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, out, OnWrite, OnFlush);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Trying every row filter cost more than all the rest of a thumbnail; one filter suited to
-  // flat artwork and a light zlib level keep icons small and the thumbnailer fast.
-  png_set_filter(png, 0, PNG_FILTER_SUB);
+  // flat artwork and a light zlib level keep icons small and the thumbnailer fast (see PngUse).
+  png_set_filter(png, 0, use == PngUse::kThumbnail ? PNG_FILTER_NONE : PNG_FILTER_SUB);
   png_set_compression_level(png, 3);
   png_write_info(png, info);
   png_write_image(png, rows);
@@ -52,7 +53,7 @@ bool Write(png_structp png, png_infop info, int width, int height, png_bytepp ro
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba) {
+std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::uint8_t> rgba, PngUse use) {
   if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4)
     throw EInvalidGraphic(text::kBitmapInvalid);
   WriteStruct write;
@@ -61,7 +62,8 @@ std::vector<std::uint8_t> EncodePng(int width, int height, std::span<const std::
   for (int y = 0; y < height; ++y)
     rows[std::size_t(y)] = const_cast<png_bytep>(rgba.data() + std::size_t(y) * std::size_t(width) * 4);
   std::vector<std::uint8_t> out;
-  if (!Write(write.png(), write.info(), width, height, rows.data(), &out)) throw EWriteError(text::kStreamWrite);
+  if (!Write(write.png(), write.info(), width, height, rows.data(), use, &out))
+    throw EWriteError(text::kStreamWrite);
   return out;
 }
 

@@ -53,8 +53,9 @@ std::pair<int, int> Fitted(std::int64_t width, std::int64_t height, int side) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image, std::span<const std::uint8_t> bytes,
-                                                   unsigned max_side) {
+std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image,
+                                                   std::span<const std::uint8_t> bytes, unsigned max_side,
+                                                   PngUse use) {
   const int side = int(max_side);
   // Made smaller, the image is scaled while its rows are read: no pass at its own size first.
   if (const auto own = extract::PictureSize(bytes);
@@ -62,7 +63,7 @@ std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& i
     const auto [width, height] = Fitted(own->first, own->second, side);
     const std::optional<extract::RgbaImage> scaled = extract::DecodePicture(bytes, width, height);
     if (!scaled) return std::nullopt;
-    return EncodePng(scaled->width, scaled->height, scaled->rgba);
+    return EncodePng(scaled->width, scaled->height, scaled->rgba, use);
   }
   std::optional<extract::RgbaImage> picture = extract::DecodeStoredImage(bytes);
   if (!picture) return std::nullopt;
@@ -73,7 +74,7 @@ std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& i
     // Up to its end: a directory's stated length may run on into other bytes.
     if (const auto length = formats::PngLength(bytes)) return std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(*length));
   }
-  return EncodePng(picture->width, picture->height, picture->rgba);
+  return EncodePng(picture->width, picture->height, picture->rgba, use);
 }
 
 }  // namespace imaging

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "imaging/png_writer.h"
 #include "platform/extract/extract.h"
 
 namespace imaging {
@@ -27,8 +28,9 @@ std::vector<std::size_t> CandidateImages(std::span<const extract::StoredImage> i
 // A PNG file of one stored image, its longer side at most `max_side` (0: any): a PNG image that
 // needs no scaling is written as it is stored (it decoded, so libpng found it whole and no larger
 // than its header says), any other is decoded, scaled in proportion and encoded. Nothing when it
-// does not decode.
-std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image, std::span<const std::uint8_t> bytes,
-                                                   unsigned max_side);
+// does not decode. `use` says how one that is encoded is made.
+std::optional<std::vector<std::uint8_t>> PngFileOf(const extract::StoredImage& image,
+                                                   std::span<const std::uint8_t> bytes, unsigned max_side,
+                                                   PngUse use = PngUse::kKept);
 
 }  // namespace imaging

@@ -46,20 +46,32 @@ constexpr std::size_t kWeight = 0, kColors = 1, kByAlpha = 4, kMask = 8, kPlanes
 
 }  // namespace
 
-AreaScaler::AreaScaler(int from_width, int from_height, int to_width, int to_height, bool keep_alpha)
+AreaScaler::AreaScaler(int from_width, int from_height, int to_width, int to_height, bool keep_alpha,
+                       bool streamed)
     : from_width_(from_width),
       from_height_(from_height),
       to_width_(to_width),
       to_height_(to_height),
-      keep_alpha_(keep_alpha) {
+      keep_alpha_(keep_alpha),
+      // A growing height spreads a source row over many target rows.
+      streamed_(streamed && from_height >= to_height) {
   const std::size_t width = std::size_t(to_width);
   if (from_width <= to_width) {
     sources_.resize(width);
     for (std::size_t i = 0; i < width; ++i) sources_[i] = int(std::int64_t(i) * from_width / to_width);
   }
   for (RowSums* sums : {&built_, &scratch_, &gathered_}) sums->planes.assign(kPlanes * width, 0);
-  target_colors_.assign(std::size_t(to_height) * 4 * width, 0);
-  row_weights_.assign(std::size_t(to_height), 0);
+  const std::size_t rows =
+      streamed_ ? std::min<std::size_t>(kStreamedRows, std::size_t(to_height)) : std::size_t(to_height);
+  target_colors_.assign(rows * 4 * width, 0);
+  row_weights_.assign(rows, 0);
+  if (streamed_) {
+    out_.width = to_width;
+    out_.height = to_height;
+    out_.alpha = keep_alpha;
+    out_.bgra.resize(std::size_t(to_height) * width * 4);
+    out_.mask.resize(std::size_t(to_height) * width);
+  }
   if (from_width > to_width) {
     // A target column covers [i * from, (i + 1) * from) and source column x [x * to, (x + 1) * to).
     const std::int64_t from = from_width, to = to_width;
@@ -208,6 +220,11 @@ AreaScaler::RowSums& AreaScaler::SumsOfRow(int y) {
 template <class Source>
 void AreaScaler::WholeRow(int y, const Source& colors, const std::uint8_t* mask, const std::uint8_t* by_alpha) {
   if (y < 0 || y >= from_height_) return;
+  if (streamed_) {
+    const int first = int(std::int64_t(y) * to_height_ / from_height_);
+    if (first < finished_rows_) return;  // not top to bottom after all: its rows are finished
+    FinishRowsAbove(first);
+  }
   std::uint32_t mask_seen = 0;
   if (mask)
     for (int x = 0; x < from_width_; ++x) mask_seen |= mask[x];
@@ -275,8 +292,8 @@ void AreaScaler::IndexRow(int y, const std::uint8_t* indexes, int bits, const st
 }
 
 void AreaScaler::AddToTarget(int row, RowSums& sums, std::uint64_t w) {
-  const std::size_t width = std::size_t(to_width_), at = std::size_t(row) * width;
-  row_weights_[std::size_t(row)] += sums.whole * w;
+  const std::size_t width = std::size_t(to_width_), at = Slot(row) * width;
+  row_weights_[Slot(row)] += sums.whole * w;
   // The weights of pixels given one by one, and the colours.
   const std::size_t first = sums.parts ? kWeight : kColors;
   const std::uint64_t* from = sums.planes.data() + first * width;
@@ -289,7 +306,7 @@ void AreaScaler::AddToTarget(int row, RowSums& sums, std::uint64_t w) {
     for (std::size_t k = 0; k < 4 * width; ++k) to[k] += from[k] * w;
   }
   if (sums.mask) {
-    if (target_mask_.empty()) target_mask_.assign(std::size_t(to_height_) * width, 0);
+    if (target_mask_.empty()) target_mask_.assign(row_weights_.size() * width, 0);
     to = target_mask_.data() + at;
     from = sums.planes.data() + kMask * width;
     for (std::size_t k = 0; k < width; ++k) to[k] += from[k] * w;
@@ -345,61 +362,94 @@ void AreaScaler::EndRows(int y0, int y1) {
   y0 = std::max(y0, 0);
   y1 = std::min(y1, from_height_);
   if (built_.empty) return;
+  if (streamed_) {
+    // Row by row, each reaching two target rows at most; the weights add up to the range's.
+    for (int y = y0; y < y1; ++y) {
+      const int first = int(std::int64_t(y) * to_height_ / from_height_);
+      if (first < finished_rows_) continue;  // not top to bottom after all: its rows are finished
+      FinishRowsAbove(first);
+      Spread(from_height_, to_height_, y, y + 1, [&](int i, std::uint64_t w) { AddToTarget(i, built_, w); });
+    }
+    Clear(built_);
+    return;
+  }
   Spread(from_height_, to_height_, y0, y1, [&](int i, std::uint64_t w) { AddToTarget(i, built_, w); });
   Clear(built_);
 }
 
+void AreaScaler::FinishRowsAbove(int row) {
+  if (row <= finished_rows_) return;
+  // Whole rows gathered for a row above are all there are: they go in before it is finished.
+  if (gathered_row_ >= 0 && gathered_row_ < row) FlushGathered();
+  const std::size_t width = std::size_t(to_width_);
+  for (; finished_rows_ < row; ++finished_rows_) {
+    FinishRow(finished_rows_, keep_alpha_, out_);
+    const std::size_t slot = Slot(finished_rows_);
+    std::fill_n(target_colors_.begin() + std::ptrdiff_t(4 * slot * width), 4 * width, 0);
+    if (!target_alpha_.empty())
+      std::fill_n(target_alpha_.begin() + std::ptrdiff_t(4 * slot * width), 4 * width, 0);
+    if (!target_mask_.empty()) std::fill_n(target_mask_.begin() + std::ptrdiff_t(slot * width), width, 0);
+    row_weights_[slot] = 0;
+  }
+}
+
+void AreaScaler::FinishRow(int target_row, bool alpha, Image& out) {
+  const std::size_t width = std::size_t(to_width_), row = std::size_t(target_row), slot = Slot(target_row);
+  const std::uint64_t* colors = target_colors_.data() + 4 * slot * width;
+  const std::uint64_t* by_alpha = target_alpha_.empty() ? nullptr : target_alpha_.data() + 4 * slot * width;
+  const std::uint64_t* mask = target_mask_.empty() ? nullptr : target_mask_.data() + slot * width;
+  const std::uint64_t row_weight = row_weights_[slot];
+  Divider& by_weight = finish_weight_;
+  std::uint8_t* bgra = out.bgra.data() + 4 * row * width;
+  // Whole rows give every pixel the same weight: without alpha, a row's means are then quotients
+  // by one divisor. The alpha of such pixels, a mean of nothing, stays 0.
+  bool uniform = true;
+  for (std::size_t x = 1; x < width; ++x) uniform &= colors[x] == colors[0];
+  if (uniform && !(alpha && by_alpha)) {
+    if (colors[0] + row_weight != by_weight.By()) by_weight = Divider(colors[0] + row_weight);
+    by_weight.Pixels(colors + width, width, width, bgra);
+  } else {
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint64_t weight = colors[x] + row_weight;
+      if (weight != by_weight.By()) by_weight = Divider(weight);
+      const std::uint64_t alpha_sum = by_alpha ? by_alpha[3 * width + x] : 0;
+      std::uint8_t* p = bgra + 4 * x;
+      if (alpha && alpha_sum != 0) {
+        const Divider by_alpha_sum(alpha_sum);
+        for (std::size_t c = 0; c < 3; ++c) p[c] = by_alpha_sum(by_alpha[c * width + x]);
+      } else {
+        for (std::size_t c = 0; c < 3; ++c) p[c] = by_weight(colors[(1 + c) * width + x]);
+      }
+      p[3] = alpha ? by_weight(alpha_sum) : 0;
+    }
+  }
+  // What no source pixel reached stays transparent; the rest where the rounded mean of the
+  // mask, (sum + weight / 2) / weight, is 128 or more.
+  std::uint8_t* masked = out.mask.data() + row * width;
+  if (!mask && uniform) {
+    // Without a mask the mean is 0 wherever a pixel was reached.
+    std::fill_n(masked, width, colors[0] + row_weight == 0 ? 255 : 0);
+    return;
+  }
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint64_t weight = colors[x] + row_weight, mask_sum = mask ? mask[x] : 0;
+    masked[x] = weight == 0 || mask_sum + weight / 2 >= 128 * weight ? 255 : 0;
+  }
+}
+
 Image AreaScaler::Finish(bool alpha) {
   FlushGathered();
-  const std::size_t width = std::size_t(to_width_);
+  if (streamed_) {
+    FinishRowsAbove(to_height_);
+    return std::move(out_);
+  }
   Image out;
   out.width = to_width_;
   out.height = to_height_;
   out.alpha = alpha;
-  out.bgra.resize(std::size_t(to_height_) * width * 4);
-  out.mask.resize(std::size_t(to_height_) * width);
-  Divider by_weight(0);
-  for (std::size_t row = 0; row < std::size_t(to_height_); ++row) {
-    const std::uint64_t* colors = target_colors_.data() + 4 * row * width;
-    const std::uint64_t* by_alpha = target_alpha_.empty() ? nullptr : target_alpha_.data() + 4 * row * width;
-    const std::uint64_t* mask = target_mask_.empty() ? nullptr : target_mask_.data() + row * width;
-    const std::uint64_t row_weight = row_weights_[row];
-    std::uint8_t* bgra = out.bgra.data() + 4 * row * width;
-    // Whole rows give every pixel the same weight: without alpha, a row's means are then quotients
-    // by one divisor. The alpha of such pixels, a mean of nothing, stays 0.
-    bool uniform = true;
-    for (std::size_t x = 1; x < width; ++x) uniform &= colors[x] == colors[0];
-    if (uniform && !(alpha && by_alpha)) {
-      if (colors[0] + row_weight != by_weight.By()) by_weight = Divider(colors[0] + row_weight);
-      by_weight.Pixels(colors + width, width, width, bgra);
-    } else {
-      for (std::size_t x = 0; x < width; ++x) {
-        const std::uint64_t weight = colors[x] + row_weight;
-        if (weight != by_weight.By()) by_weight = Divider(weight);
-        const std::uint64_t alpha_sum = by_alpha ? by_alpha[3 * width + x] : 0;
-        std::uint8_t* p = bgra + 4 * x;
-        if (alpha && alpha_sum != 0) {
-          const Divider by_alpha_sum(alpha_sum);
-          for (std::size_t c = 0; c < 3; ++c) p[c] = by_alpha_sum(by_alpha[c * width + x]);
-        } else {
-          for (std::size_t c = 0; c < 3; ++c) p[c] = by_weight(colors[(1 + c) * width + x]);
-        }
-        p[3] = alpha ? by_weight(alpha_sum) : 0;
-      }
-    }
-    // What no source pixel reached stays transparent; the rest where the rounded mean of the
-    // mask, (sum + weight / 2) / weight, is 128 or more.
-    std::uint8_t* masked = out.mask.data() + row * width;
-    if (!mask && uniform) {
-      // Without a mask the mean is 0 wherever a pixel was reached.
-      std::fill_n(masked, width, colors[0] + row_weight == 0 ? 255 : 0);
-      continue;
-    }
-    for (std::size_t x = 0; x < width; ++x) {
-      const std::uint64_t weight = colors[x] + row_weight, mask_sum = mask ? mask[x] : 0;
-      masked[x] = weight == 0 || mask_sum + weight / 2 >= 128 * weight ? 255 : 0;
-    }
-  }
+  out.bgra.resize(std::size_t(to_height_) * std::size_t(to_width_) * 4);
+  out.mask.resize(std::size_t(to_height_) * std::size_t(to_width_));
+  for (int row = 0; row < to_height_; ++row) FinishRow(row, alpha, out);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/extract/divider.h"
 #include "platform/extract/image.h"
 #include "platform/extract/source_pixel.h"
 
@@ -18,7 +19,11 @@ namespace extract::detail {
 // The row calls are those of Scaler (scaler.h).
 class AreaScaler {
  public:
-  AreaScaler(int from_width, int from_height, int to_width, int to_height, bool keep_alpha);
+  // `streamed`: the source's rows come top to bottom, each once, and Finish is given keep_alpha.
+  // Where the height does not grow, each target row is then finished as soon as no later source
+  // row reaches it, and only the sums of two rows are kept rather than the target's.
+  AreaScaler(int from_width, int from_height, int to_width, int to_height, bool keep_alpha,
+             bool streamed = false);
 
   int SourceWidth() const { return from_width_; }
   int SourceHeight() const { return from_height_; }
@@ -76,6 +81,12 @@ class AreaScaler {
   // unweighted until a row of another target comes, else `scratch_`.
   RowSums& SumsOfRow(int y);
   void AddToTarget(int row, RowSums& sums, std::uint64_t w);
+  // Where a target row's sums are kept: its own place, or streamed one of two.
+  std::size_t Slot(int row) const { return streamed_ ? std::size_t(row) % kStreamedRows : std::size_t(row); }
+  // Streamed: the rows above `row` are finished into out_ and their sums made room for.
+  void FinishRowsAbove(int row);
+  // Target row `row`'s means from its sums into `out`.
+  void FinishRow(int row, bool alpha, Image& out);
   void Clear(RowSums& sums) const;
   // Whole rows of 3- or 4-byte pixels (`stride`) gathered, added up byte by byte before they are
   // summed across; and their sums across added to gathered_, as they must be before it is used.
@@ -102,6 +113,11 @@ class AreaScaler {
   // mask, each made when a pixel first needs them.
   std::vector<std::uint64_t> target_colors_, target_alpha_, target_mask_;
   std::vector<std::uint64_t> row_weights_;  // of each target row, from whole rows: left out of its weight plane
+  static constexpr std::size_t kStreamedRows = 2;
+  bool streamed_ = false;
+  int finished_rows_ = 0;               // streamed: the rows above this one are in out_
+  Image out_;                           // streamed: the target, as its rows are finished
+  Divider finish_weight_{0};            // the divisor of the row last finished, which the next mostly shares
   std::vector<std::uint64_t> palette_;  // the palette's colours, packed as three lanes (see Packed)
   std::vector<std::uint64_t> palette_bytes_;  // the sums of the pixels of each byte of indexes
   int palette_bytes_bits_ = 0;  // the index size palette_bytes_ was made for

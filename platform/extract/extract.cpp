@@ -129,6 +129,15 @@ std::optional<StoredIcon> Source::Describe(unsigned index) const {
   return detail::StoredIconAt(*open_->index, *open_->reader, index, false);
 }
 
+void Source::DescribeEvery(const EachStoredIcon& use) const {
+  if (!open_) return;
+  if (!open_->reader) {
+    for (unsigned i = 0; i < Count(); ++i) use(i, Describe(i));
+    return;
+  }
+  detail::EveryStoredIcon(*open_->index, *open_->reader, use);
+}
+
 std::optional<StoredIcon> Source::ReadStored(unsigned index) const {
   if (!open_) return std::nullopt;
   if (!open_->reader) return ReadStoredIcon(open_->key.path, index);
@@ -198,6 +207,11 @@ gdi::HICON MemoryFile::Extract(unsigned index, gdi::HINSTANCE instance) const {
 std::optional<StoredIcon> MemoryFile::Describe(unsigned index) const {
   detail::MemoryReader reader(bytes_);
   return detail::StoredIconAt(*index_, reader, index, false);
+}
+
+void MemoryFile::DescribeEvery(const EachStoredIcon& use) const {
+  detail::MemoryReader reader(bytes_);
+  detail::EveryStoredIcon(*index_, reader, use);
 }
 
 std::optional<StoredIcon> MemoryFile::ReadStored(unsigned index) const {

@@ -8,9 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ struct StoredIcon {
   std::vector<StoredImage> images;  // empty for a .bmp file, which keeps no group
   std::vector<std::uint8_t> ico;  // an .ico file of every image as stored; only from ReadStoredIcon
 };
+
+// Handed each icon of a file in turn, as DescribeStoredIcon gives it (nothing where it cannot be read).
+using EachStoredIcon = std::function<void(unsigned index, std::optional<StoredIcon> icon)>;
 
 // Icon `index` of the file as stored, without the images' bytes; nothing when the file has no such
 // icon. Entries whose image is missing from the file are left out.
@@ -106,6 +110,9 @@ class Source {
   // the descriptor already open: listing a library's icons opens it once. A file of one icon, let
   // go once parsed, is opened again by its path.
   std::optional<StoredIcon> Describe(unsigned index) const;
+  // Every icon in order, each as Describe gives it, with the headers of images that lie close
+  // together read at once: a listing of a library's thousands of images makes a few hundred reads.
+  void DescribeEvery(const EachStoredIcon& use) const;
   std::optional<StoredIcon> ReadStored(unsigned index) const;
   std::optional<std::vector<std::uint8_t>> ReadImage(unsigned index, std::size_t image) const;
   // Whether its path still names the file it opened, with the same size and times, so that what
@@ -130,6 +137,7 @@ class MemoryFile {
   formats::Refusal Refusal() const;
   gdi::HICON Extract(unsigned index, gdi::HINSTANCE instance = {}) const;
   std::optional<StoredIcon> Describe(unsigned index) const;
+  void DescribeEvery(const EachStoredIcon& use) const;
   std::optional<StoredIcon> ReadStored(unsigned index) const;
   std::optional<std::vector<std::uint8_t>> ReadImage(unsigned index, std::size_t image) const;
 

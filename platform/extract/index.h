@@ -64,6 +64,8 @@ gdi::HICON MakeIconAt(const Index& index, Reader& reader, std::size_t i, gdi::HI
 
 // Icon `i` as stored (see extract.h); with_bytes also reads every image and rebuilds the .ico file.
 std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::size_t i, bool with_bytes);
+// Every icon as StoredIconAt describes it, in order, the headers of nearby images read together.
+void EveryStoredIcon(const Index& index, Reader& reader, const EachStoredIcon& use);
 // The bytes of image `k` of icon `i` as stored, alone.
 std::optional<std::vector<std::uint8_t>> StoredImageAt(const Index& index, Reader& reader, std::size_t i, std::size_t k);
 

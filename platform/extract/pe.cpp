@@ -89,23 +89,26 @@ class DirectoryWalk {
   DirectoryWalk(Reader& reader, std::uint64_t base, std::uint64_t length, const AddressMap& map)
       : reader_(reader), base_(base), length_(length), map_(map) {}
 
-  std::optional<std::vector<Entry>> Table(std::uint32_t offset) {
-    if (!visited_.insert(offset).second) return std::nullopt;
+  // Fills `entries` with the table's; false when it is refused. The buffers are the caller's and
+  // this walk's, so that a walk of thousands of tables allocates for a few.
+  bool Table(std::uint32_t offset, std::vector<Entry>& entries) {
+    if (!visited_.insert(offset).second) return false;
     std::uint8_t header[kTableHeaderSize];
-    if (!Fits(length_, offset, kTableHeaderSize) || !reader_.Read(base_ + offset, header)) return std::nullopt;
+    if (!Fits(length_, offset, kTableHeaderSize) || !reader_.Read(base_ + offset, header)) return false;
     const std::uint64_t count = std::uint64_t(LoadLE16(header, 12)) + LoadLE16(header, 14);
     const std::uint64_t entries_at = offset + kTableHeaderSize;
-    if (!Fits(length_, entries_at, count * kTableEntrySize)) return std::nullopt;
+    if (!Fits(length_, entries_at, count * kTableEntrySize)) return false;
     // The tables of a tree lie apart, so together they fit in the directory; overlapping ones could
     // make a small file list billions of resources.
     const std::uint64_t table_size = kTableHeaderSize + count * kTableEntrySize;
-    if (table_size > length_ - tables_size_) return std::nullopt;
+    if (table_size > length_ - tables_size_) return false;
     tables_size_ += table_size;
-    std::vector<std::uint8_t> bytes(count * kTableEntrySize);
-    if (!reader_.Read(base_ + entries_at, bytes)) return std::nullopt;
-    std::vector<Entry> entries(count);
-    for (std::size_t i = 0; i < count; ++i) entries[i] = {LoadLE32(bytes, 8 * i), LoadLE32(bytes, 8 * i + 4)};
-    return entries;
+    bytes_.resize(count * kTableEntrySize);
+    if (!reader_.Read(base_ + entries_at, bytes_)) return false;
+    entries.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+      entries[i] = {LoadLE32(bytes_, 8 * i), LoadLE32(bytes_, 8 * i + 4)};
+    return true;
   }
 
   // The file range of a data entry's resource; an empty range when it is outside the file. A tree
@@ -127,6 +130,7 @@ class DirectoryWalk {
   std::uint64_t length_;
   const AddressMap& map_;
   std::unordered_set<std::uint32_t> visited_;
+  std::vector<std::uint8_t> bytes_;  // of the table being read
   std::uint64_t tables_size_ = 0;  // of the tables read so far
   std::uint64_t data_visits_ = 0;
 };
@@ -136,13 +140,11 @@ using LeafVisitor = bool (*)(Index&, const Entry& name, const Entry& language, c
 
 bool WalkType(DirectoryWalk& walk, Index& index, const Entry& type, bool all_languages, LeafVisitor visit) {
   if (!type.is_table()) return false;
-  const auto names = walk.Table(type.offset());
-  if (!names) return false;
-  for (const Entry& name : *names) {
-    if (!name.is_table()) return false;
-    const auto languages = walk.Table(name.offset());
-    if (!languages) return false;
-    for (const Entry& language : *languages) {
+  std::vector<Entry> names, languages;
+  if (!walk.Table(type.offset(), names)) return false;
+  for (const Entry& name : names) {
+    if (!name.is_table() || !walk.Table(name.offset(), languages)) return false;
+    for (const Entry& language : languages) {
       if (language.is_table()) return false;
       const auto data = walk.Data(language.offset());
       if (!data) return false;
@@ -198,18 +200,22 @@ std::optional<Index> ParsePe(Reader& reader, std::uint64_t header_offset) {
   index.utf16_names = true;
   BufferedReader buffered(reader);
   DirectoryWalk walk(buffered, *base, map->Remaining(resources), *map);
-  const auto types = walk.Table(0);
-  if (!types) return std::nullopt;
+  std::vector<Entry> types;
+  if (!walk.Table(0, types)) return std::nullopt;
   const auto find_type = [&](std::uint32_t id) {
-    return std::find_if(types->begin(), types->end(), [&](const Entry& e) { return !e.named() && e.name == id; });
+    return std::find_if(types.begin(), types.end(),
+                        [&](const Entry& e) { return !e.named() && e.name == id; });
   };
-  if (const auto groups = find_type(kGroupIconType); groups != types->end()) {
+  if (const auto groups = find_type(kGroupIconType); groups != types.end()) {
     if (!WalkType(walk, index, *groups, false, AddGroup)) return std::nullopt;
   }
-  if (const auto icons = find_type(kIconType); icons != types->end()) {
+  if (const auto icons = find_type(kIconType); icons != types.end()) {
     if (!WalkType(walk, index, *icons, true, AddImage)) return std::nullopt;
   }
-  std::stable_sort(index.images.begin(), index.images.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  // A directory lists its numbers in order; only one that does not needs the sort and its buffer.
+  const auto by_id = [](const auto& a, const auto& b) { return a.id < b.id; };
+  if (!std::is_sorted(index.images.begin(), index.images.end(), by_id))
+    std::stable_sort(index.images.begin(), index.images.end(), by_id);
   return index;
 }
 

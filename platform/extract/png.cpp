@@ -176,7 +176,9 @@ std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
 
   const auto target = ResolveTarget(int(from_width), int(from_height), width, height);
   if (!target) return std::nullopt;
-  Scaler scaler(int(from_width), int(from_height), target->first, target->second);
+  // Rows come top to bottom but for an interlaced image's passes.
+  Scaler scaler(int(from_width), int(from_height), target->first, target->second, Scaler::Alpha::kKept,
+                interlaced ? Scaler::Rows::kAnyOrder : Scaler::Rows::kTopDown);
   std::vector<png_byte> row(std::size_t(from_width) * 4);
   std::vector<std::uint8_t> mask(from_width);
   if (!ReadRows(read.png(), &input, row.data(), mask.data(), interlaced, &scaler))

@@ -13,6 +13,7 @@
 namespace extract {
 namespace {
 std::atomic<std::uint64_t> file_bytes_read{0};
+std::atomic<std::uint64_t> file_reads{0};
 }  // namespace
 
 namespace detail {
@@ -45,6 +46,7 @@ bool FileReader::ReadInside(std::uint64_t offset, std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+    ++file_reads;
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;  // an error, or the file shrank under us
     done += static_cast<std::size_t>(got);
@@ -99,6 +101,7 @@ bool BufferedReader::ReadInside(std::uint64_t offset, std::span<std::uint8_t> ou
 
 namespace testing {
 std::uint64_t FileBytesRead() { return file_bytes_read; }
+std::uint64_t FileReads() { return file_reads; }
 }  // namespace testing
 
 }  // namespace extract

@@ -17,14 +17,16 @@ std::optional<std::pair<int, int>> ResolveTarget(int from_width, int from_height
   return std::pair{width, height};
 }
 
-Scaler::Either Scaler::Chosen(int from_width, int from_height, int to_width, int to_height, Alpha alpha) {
+Scaler::Either Scaler::Chosen(int from_width, int from_height, int to_width, int to_height, Alpha alpha,
+                              Rows rows) {
   const bool keep_alpha = alpha == Alpha::kKept;
   if (from_width <= to_width && from_height <= to_height)
     return Either(std::in_place_type<CopyScaler>, from_width, from_height, to_width, to_height, keep_alpha);
-  return Either(std::in_place_type<AreaScaler>, from_width, from_height, to_width, to_height, keep_alpha);
+  return Either(std::in_place_type<AreaScaler>, from_width, from_height, to_width, to_height, keep_alpha,
+                rows == Rows::kTopDown);
 }
 
-Scaler::Scaler(int from_width, int from_height, int to_width, int to_height, Alpha alpha)
-    : scaler_(Chosen(from_width, from_height, to_width, to_height, alpha)) {}
+Scaler::Scaler(int from_width, int from_height, int to_width, int to_height, Alpha alpha, Rows rows)
+    : scaler_(Chosen(from_width, from_height, to_width, to_height, alpha, rows)) {}
 
 }  // namespace extract::detail

@@ -24,6 +24,10 @@ class Scaler {
  public:
   // Whether the target keeps alpha. A picture drawn opaque leaves it out, and its sums with it.
   enum class Alpha { kKept, kIgnored };
+  // How the rows come: in any order (bottom-up files, interlaced passes), or top to bottom, each
+  // once, with the target finished with alpha as it is kept; then a shrinking target keeps the
+  // sums of two of its rows, not of all of them.
+  enum class Rows { kAnyOrder, kTopDown };
 
  private:
   // First, so that the calls below can deduce its type.
@@ -40,7 +44,8 @@ class Scaler {
 
  public:
   // Sides from 1 up as ResolveTarget gives them.
-  Scaler(int from_width, int from_height, int to_width, int to_height, Alpha alpha = Alpha::kKept);
+  Scaler(int from_width, int from_height, int to_width, int to_height, Alpha alpha = Alpha::kKept,
+         Rows rows = Rows::kAnyOrder);
 
   int SourceWidth() const {
     return Visit([](const auto& s) { return s.SourceWidth(); });
@@ -102,7 +107,7 @@ class Scaler {
 
  private:
   using Either = std::variant<CopyScaler, AreaScaler>;
-  static Either Chosen(int from_width, int from_height, int to_width, int to_height, Alpha alpha);
+  static Either Chosen(int from_width, int from_height, int to_width, int to_height, Alpha alpha, Rows rows);
 
   Either scaler_;
 };

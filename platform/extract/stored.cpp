@@ -126,6 +126,7 @@ std::vector<Located> LocateEntries(const Index& index, Reader& reader, std::size
   if (!directory) return out;
   const auto entries = entries_of(*directory, entry_size);
   if (!entries) return out;
+  out.reserve(entries->size());
   for (std::size_t e = 0; e < entries->size(); ++e) {
     const ByteSpan head = ByteSpan(*directory).subspan(formats::kDirectoryHeaderSize + e * entry_size, kEntryHead);
     const formats::DirectoryEntry& entry = (*entries)[e];
@@ -154,45 +155,202 @@ std::vector<std::uint8_t> RebuildIco(std::span<const Located> entries, std::span
   return out;
 }
 
-}  // namespace
-
-std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::size_t i, bool with_bytes) {
-  if (i >= index.Count()) return std::nullopt;
-  StoredIcon icon;
-  if (!index.single) icon.name = GroupName(index, reader, index.groups[i]);
-  const std::vector<Located> entries = LocateEntries(index, reader, i);
-  // Only the headers are read, each image's once: many entries may name one image.
-  std::map<std::uint64_t, std::array<std::uint8_t, kPeekSize>> peeks;
-  if (with_bytes) {
-    std::uint64_t total = 0;
-    for (const Located& e : entries) total += e.data.size;
-    if (total > reader.Size()) return std::nullopt;  // images named again and again
+// The header first peeked at each offset of one group. A group has a few entries, searched in a
+// row; a hostile one may have thousands, kept in a map.
+class PeekMemo {
+ public:
+  using Head = std::array<std::uint8_t, kPeekSize>;
+  const Head* Find(std::uint64_t offset) const {
+    if (!many_.empty()) {
+      const auto at = many_.find(offset);
+      return at != many_.end() ? &at->second : nullptr;
+    }
+    for (const auto& [o, head] : few_)
+      if (o == offset) return &head;
+    return nullptr;
   }
+  void Add(std::uint64_t offset, const Head& head) {
+    if (many_.empty() && few_.size() < kFew) {
+      few_.emplace_back(offset, head);
+      return;
+    }
+    if (many_.empty()) many_.insert(few_.begin(), few_.end());
+    many_.emplace(offset, head);
+  }
+
+ private:
+  static constexpr std::size_t kFew = 16;
+  std::vector<std::pair<std::uint64_t, Head>> few_;
+  std::map<std::uint64_t, Head> many_;
+};
+
+// The images of `entries` as stored, their bytes left out: `peek(offset, out)` gives the first
+// bytes of an image, false when they cannot be read.
+template <class Peek>
+std::optional<StoredIcon> DescribeEntries(std::string name, std::span<const Located> entries, Peek peek) {
+  StoredIcon icon;
+  icon.name = std::move(name);
+  icon.images.reserve(entries.size());
+  // Each image's header once: many entries may name one image.
+  PeekMemo peeks;
   for (const Located& e : entries) {
     StoredImage& image = icon.images.emplace_back();
     image.width = e.entry.Width();
     image.height = e.entry.Height();
     image.size = std::uint32_t(e.data.size);
-    std::array<std::uint8_t, kPeekSize> peek{};
+    PeekMemo::Head head_bytes{};
     const std::size_t peeked = std::size_t(std::min<std::uint64_t>(e.data.size, kPeekSize));
-    if (with_bytes) {
-      auto bytes = ReadBlock(reader, e.data.offset, e.data.size, kMaxImageSize);
-      if (!bytes) return std::nullopt;
-      image.bytes = std::move(*bytes);
-      std::copy_n(image.bytes.begin(), peeked, peek.begin());
-    } else if (const auto known = peeks.find(e.data.offset); known != peeks.end()) {
-      peek = known->second;
+    if (const PeekMemo::Head* known = peeks.Find(e.data.offset)) {
+      head_bytes = *known;
     } else {
-      if (!reader.Read(e.data.offset, std::span(peek.data(), peeked))) return std::nullopt;
-      peeks.emplace(e.data.offset, peek);
+      if (!peek(e.data.offset, std::span(head_bytes.data(), peeked))) return std::nullopt;
+      peeks.Add(e.data.offset, head_bytes);
     }
-    const ByteSpan head(peek.data(), peeked);
+    const ByteSpan head(head_bytes.data(), peeked);
     image.png = formats::IsPng(head);
     image.depth = e.entry.Depth();
     TakeOwnHeader(head, image);
   }
-  if (with_bytes && !icon.images.empty()) icon.ico = RebuildIco(entries, icon.images);
   return icon;
+}
+
+// Image headers wanted by a run of icons, read together where they lie close: a read costs about
+// what copying a few kilobytes does, so headers up to kGap apart share one, of up to kMaxRun bytes.
+class HeaderReads {
+ public:
+  static constexpr std::uint64_t kGap = 4096;
+  static constexpr std::uint64_t kMaxRun = 32 * 1024;
+
+  void Want(std::uint64_t offset, std::size_t length) { wanted_.push_back({offset, length, {}, false}); }
+
+  void ReadAll(Reader& reader) {
+    std::sort(wanted_.begin(), wanted_.end(), [](const Header& a, const Header& b) {
+      return a.offset != b.offset ? a.offset < b.offset : a.length > b.length;
+    });
+    wanted_.erase(std::unique(wanted_.begin(), wanted_.end(),
+                              [](const Header& a, const Header& b) { return a.offset == b.offset; }),
+                  wanted_.end());
+    for (std::size_t first = 0; first < wanted_.size();) {
+      // Every header lies inside the file, so the run from the first to the last of them does.
+      const std::uint64_t start = wanted_[first].offset;
+      std::uint64_t end = start + wanted_[first].length;
+      std::size_t last = first + 1;
+      for (; last < wanted_.size(); ++last) {
+        const Header& next = wanted_[last];
+        const std::uint64_t next_end = std::max(end, next.offset + next.length);
+        if (next.offset > end + kGap || next_end - start > kMaxRun) break;
+        end = next_end;
+      }
+      run_.resize(std::size_t(end - start));
+      const bool whole = last - first == 1 ? false : reader.Read(start, run_);
+      for (std::size_t k = first; k < last; ++k) {
+        Header& h = wanted_[k];
+        if (whole) {
+          std::copy_n(run_.begin() + std::ptrdiff_t(h.offset - start), h.length, h.bytes.begin());
+          h.read = true;
+        } else {
+          // Alone, or the run failed (a file cut short under us): each on its own, as it would be.
+          h.read = reader.Read(h.offset, std::span(h.bytes.data(), h.length));
+        }
+      }
+      first = last;
+    }
+  }
+
+  bool Peek(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    const auto at = std::lower_bound(wanted_.begin(), wanted_.end(), offset,
+                                     [](const Header& h, std::uint64_t o) { return h.offset < o; });
+    if (at == wanted_.end() || at->offset != offset || !at->read || out.size() > at->length) return false;
+    std::copy_n(at->bytes.begin(), out.size(), out.begin());
+    return true;
+  }
+
+  void Clear() { wanted_.clear(); }
+
+ private:
+  struct Header {
+    std::uint64_t offset;
+    std::size_t length;
+    std::array<std::uint8_t, kPeekSize> bytes;
+    bool read;
+  };
+  std::vector<Header> wanted_;
+  std::vector<std::uint8_t> run_;
+};
+
+}  // namespace
+
+std::optional<StoredIcon> StoredIconAt(const Index& index, Reader& reader, std::size_t i, bool with_bytes) {
+  if (i >= index.Count()) return std::nullopt;
+  std::string name = index.single ? std::string() : GroupName(index, reader, index.groups[i]);
+  const std::vector<Located> entries = LocateEntries(index, reader, i);
+  if (!with_bytes)
+    return DescribeEntries(std::move(name), entries, [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+      return reader.Read(offset, out);
+    });
+  StoredIcon icon;
+  icon.name = std::move(name);
+  std::uint64_t total = 0;
+  for (const Located& e : entries) total += e.data.size;
+  if (total > reader.Size()) return std::nullopt;  // images named again and again
+  for (const Located& e : entries) {
+    StoredImage& image = icon.images.emplace_back();
+    image.width = e.entry.Width();
+    image.height = e.entry.Height();
+    image.size = std::uint32_t(e.data.size);
+    auto bytes = ReadBlock(reader, e.data.offset, e.data.size, kMaxImageSize);
+    if (!bytes) return std::nullopt;
+    image.bytes = std::move(*bytes);
+    const ByteSpan head(image.bytes.data(), std::size_t(std::min<std::uint64_t>(e.data.size, kPeekSize)));
+    image.png = formats::IsPng(head);
+    image.depth = e.entry.Depth();
+    TakeOwnHeader(head, image);
+  }
+  if (!icon.images.empty()) icon.ico = RebuildIco(entries, icon.images);
+  return icon;
+}
+
+void EveryStoredIcon(const Index& index, Reader& reader, const EachStoredIcon& use) {
+  if (index.single) {
+    if (index.Count() != 0) use(0u, StoredIconAt(index, reader, 0, false));
+    return;
+  }
+  // Names and group directories lie together in a few tables: served from a few pages.
+  BufferedReader tables(reader);
+  // A batch's entries are held until its headers are read; a hostile file's groups may name
+  // thousands each, so a batch ends once it holds this many.
+  constexpr std::size_t kBatchEntries = 512;
+  struct Pending {
+    std::size_t index;
+    std::string name;
+    std::vector<Located> entries;
+  };
+  std::vector<Pending> batch;
+  std::size_t held = 0;
+  HeaderReads headers;
+  const auto flush = [&] {
+    for (const Pending& p : batch)
+      for (const Located& e : p.entries)
+        headers.Want(e.data.offset, std::size_t(std::min<std::uint64_t>(e.data.size, kPeekSize)));
+    headers.ReadAll(reader);
+    for (Pending& p : batch)
+      use(unsigned(p.index), DescribeEntries(std::move(p.name), p.entries,
+                                             [&](std::uint64_t offset, std::span<std::uint8_t> out) {
+                                               return headers.Peek(offset, out);
+                                             }));
+    headers.Clear();
+    batch.clear();
+    held = 0;
+  };
+  for (std::size_t i = 0; i < index.groups.size(); ++i) {
+    Pending& p = batch.emplace_back();
+    p.index = i;
+    p.name = GroupName(index, tables, index.groups[i]);
+    p.entries = LocateEntries(index, tables, i);
+    held += p.entries.size();
+    if (held >= kBatchEntries) flush();
+  }
+  flush();
 }
 
 std::optional<std::vector<std::uint8_t>> StoredImageAt(const Index& index, Reader& reader, std::size_t i, std::size_t k) {

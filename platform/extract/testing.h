@@ -5,8 +5,9 @@
 
 namespace extract::testing {
 
-// Bytes read from files since the program started.
+// Bytes read from files since the program started, and the reads that brought them.
 std::uint64_t FileBytesRead();
+std::uint64_t FileReads();
 // Files parsed from a path since the program started; a count and the icon calls that follow it on
 // an unchanged file share one parse.
 std::uint64_t FilesParsed();

@@ -56,4 +56,37 @@ TEST(PngFileOfTest, DibIsEncoded) {
   EXPECT_EQ(Bytes(back->rgba.begin(), back->rgba.begin() + 4), (Bytes{200, 100, 50, 255}));
 }
 
+// A thumbnail's PNG is made faster than a kept one, never differently: the same pixels, for
+// pictures flat, noisy, with and without alpha.
+TEST(PngFileOfTest, ThumbnailHasTheKeptPngsPixels) {
+  const auto noise = [](int side, bool alpha) {
+    std::vector<std::uint8_t> rgba(std::size_t(side) * std::size_t(side) * 4);
+    std::uint32_t h = 12345;
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+      h = h * 1664525u + 1013904223u;
+      rgba[i] = i % 4 == 3 && !alpha ? 255 : std::uint8_t(h >> 24);
+    }
+    return rgba;
+  };
+  const struct {
+    int side;
+    std::vector<std::uint8_t> rgba;
+  } pictures[] = {
+      {1, {1, 2, 3, 4}},
+      {64, std::vector<std::uint8_t>(64 * 64 * 4, 0)},
+      {100, noise(100, true)},
+      {128, noise(128, false)},
+  };
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture.side);
+    const Bytes kept = imaging::EncodePng(picture.side, picture.side, picture.rgba);
+    const Bytes thumbnail =
+        imaging::EncodePng(picture.side, picture.side, picture.rgba, imaging::PngUse::kThumbnail);
+    const auto a = extract::DecodeStoredImage(kept), b = extract::DecodeStoredImage(thumbnail);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->rgba, picture.rgba);
+    EXPECT_EQ(b->rgba, picture.rgba);
+  }
+}
+
 }  // namespace

@@ -136,10 +136,12 @@ Image Reference(const Source& s, int to_width, int to_height, bool alpha) {
 }
 
 // The rows through the scaler in `order`, each in a buffer of its own exact size, so that a read
-// past a row's end is a read past its buffer.
-Image Scaled(const Source& s, Form form, bool masked, Order order, int to_width, int to_height) {
+// past a row's end is a read past its buffer; told that they come top to bottom with `rows`.
+Image Scaled(const Source& s, Form form, bool masked, Order order, int to_width, int to_height,
+             Scaler::Rows rows_told = Scaler::Rows::kAnyOrder) {
   const bool alpha = form == Form::kBgraWithAlpha;
-  Scaler scaler(s.width, s.height, to_width, to_height, alpha ? Scaler::Alpha::kKept : Scaler::Alpha::kIgnored);
+  Scaler scaler(s.width, s.height, to_width, to_height,
+                alpha ? Scaler::Alpha::kKept : Scaler::Alpha::kIgnored, rows_told);
   const int bits = IndexBits(form);
   if (bits) scaler.SetPalette(s.palette);
   std::vector<int> rows;
@@ -196,12 +198,17 @@ TEST(ScalerRowsTest, EveryReadingMatchesThePlainAreaAverage) {
         const Source source = MakeSource(size.from_width, size.from_height, form, masked);
         const bool alpha = form == Form::kBgraWithAlpha;
         const Image expected = Reference(source, size.to_width, size.to_height, alpha);
-        for (const Order order : {Order::kTopDown, Order::kBottomUp, Order::kOddRowsFirst}) {
-          const Image got = Scaled(source, form, masked, order, size.to_width, size.to_height);
+        // Rows told to come top to bottom are finished as they go, with the same means.
+        for (const auto& [order, told] : {std::pair{Order::kTopDown, Scaler::Rows::kAnyOrder},
+                                          std::pair{Order::kBottomUp, Scaler::Rows::kAnyOrder},
+                                          std::pair{Order::kOddRowsFirst, Scaler::Rows::kAnyOrder},
+                                          std::pair{Order::kTopDown, Scaler::Rows::kTopDown}}) {
+          const Image got = Scaled(source, form, masked, order, size.to_width, size.to_height, told);
           SCOPED_TRACE(std::to_string(size.from_width) + "x" + std::to_string(size.from_height) + " -> " +
                        std::to_string(size.to_width) + "x" + std::to_string(size.to_height) + ", form " +
                        std::to_string(int(form)) + ", masked " + std::to_string(masked) + ", order " +
-                       std::to_string(int(order)));
+                       std::to_string(int(order)) + ", told top-down " +
+                       std::to_string(told == Scaler::Rows::kTopDown));
           EXPECT_EQ(got.width, expected.width);
           EXPECT_EQ(got.height, expected.height);
           EXPECT_EQ(got.alpha, expected.alpha);
@@ -235,8 +242,9 @@ Source WithGaps(Source s) {
   return s;
 }
 
-Image GivenByPixels(const Source& s, bool alpha, int to_width, int to_height) {
-  Scaler scaler(s.width, s.height, to_width, to_height, alpha ? Scaler::Alpha::kKept : Scaler::Alpha::kIgnored);
+Image GivenByPixels(const Source& s, bool alpha, int to_width, int to_height, Scaler::Rows rows_told) {
+  Scaler scaler(s.width, s.height, to_width, to_height,
+                alpha ? Scaler::Alpha::kKept : Scaler::Alpha::kIgnored, rows_told);
   const std::size_t w = std::size_t(s.width);
   for (int y = 0; y < s.height; ++y) {
     if (y % 3 == 2) continue;  // ended with the row before
@@ -272,14 +280,17 @@ TEST(ScalerRowsTest, PixelsGivenOneByOneMatchThePlainAreaAverage) {
         const Source source = WithGaps(MakeSource(size.from_width, size.from_height, form, masked));
         const bool alpha = form == Form::kBgraWithAlpha;
         const Image expected = Reference(source, size.to_width, size.to_height, alpha);
-        const Image got = GivenByPixels(source, alpha, size.to_width, size.to_height);
-        SCOPED_TRACE(std::to_string(size.from_width) + "x" + std::to_string(size.from_height) + " -> " +
-                     std::to_string(size.to_width) + "x" + std::to_string(size.to_height) + ", alpha " +
-                     std::to_string(alpha) + ", masked " + std::to_string(masked));
-        EXPECT_EQ(got.width, expected.width);
-        EXPECT_EQ(got.height, expected.height);
-        EXPECT_EQ(got.bgra, expected.bgra);
-        EXPECT_EQ(got.mask, expected.mask);
+        for (const Scaler::Rows told : {Scaler::Rows::kAnyOrder, Scaler::Rows::kTopDown}) {
+          const Image got = GivenByPixels(source, alpha, size.to_width, size.to_height, told);
+          SCOPED_TRACE(std::to_string(size.from_width) + "x" + std::to_string(size.from_height) + " -> " +
+                       std::to_string(size.to_width) + "x" + std::to_string(size.to_height) + ", alpha " +
+                       std::to_string(alpha) + ", masked " + std::to_string(masked) + ", told top-down " +
+                       std::to_string(told == Scaler::Rows::kTopDown));
+          EXPECT_EQ(got.width, expected.width);
+          EXPECT_EQ(got.height, expected.height);
+          EXPECT_EQ(got.bgra, expected.bgra);
+          EXPECT_EQ(got.mask, expected.mask);
+        }
       }
     }
   }

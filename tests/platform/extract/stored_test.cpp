@@ -1,6 +1,7 @@
 // Icon groups as stored: their entries, the images' bytes untouched, the .ico file rebuilt from
 // them, and stored images decoded to RGBA.
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/extract/testing.h"
@@ -135,6 +136,109 @@ TEST_F(StoredFileTest, DescribingReadsOnlyTheHeaders) {
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->images.size(), 8u);
   EXPECT_LT(extract::testing::FileBytesRead() - before, 4096u);
+}
+
+void ExpectSameIcon(const std::optional<extract::StoredIcon>& a,
+                    const std::optional<extract::StoredIcon>& b) {
+  ASSERT_EQ(a.has_value(), b.has_value());
+  if (!a) return;
+  EXPECT_EQ(a->name, b->name);
+  ASSERT_EQ(a->images.size(), b->images.size());
+  for (std::size_t k = 0; k < a->images.size(); ++k) {
+    SCOPED_TRACE(k);
+    const extract::StoredImage &x = a->images[k], &y = b->images[k];
+    EXPECT_EQ(std::tie(x.width, x.height, x.depth, x.png, x.size),
+              std::tie(y.width, y.height, y.depth, y.png, y.size));
+  }
+}
+
+std::vector<std::optional<extract::StoredIcon>> Every(const auto& source) {
+  std::vector<std::optional<extract::StoredIcon>> out;
+  source.DescribeEvery([&](unsigned index, std::optional<extract::StoredIcon> icon) {
+    EXPECT_EQ(index, out.size());
+    out.push_back(std::move(icon));
+  });
+  return out;
+}
+
+// Groups of small images, one after another as resource compilers lay them out.
+Bytes ManySmallGroups(std::uint16_t groups, std::uint16_t images_each) {
+  std::vector<Resource> resources;
+  std::uint16_t id = 1;
+  for (std::uint16_t g = 1; g <= groups; ++g) {
+    std::vector<Entry> entries;
+    for (std::uint16_t k = 0; k < images_each; ++k, ++id)
+      entries.push_back(Entry{16, 16, 32, id, SolidIconImage(16, 16, Argb(0xFF, std::uint8_t(g), 0, 0))});
+    Add(resources, IconGroup(Name{g, {}}, entries));
+  }
+  return BuildPe(resources).bytes;
+}
+
+// Every icon at once is each icon as it is described alone, in order, whatever the file holds.
+TEST_F(StoredFileTest, EveryIconIsEachAsDescribedAlone) {
+  std::vector<Resource> program;
+  Add(program, IconGroup(Name{0, u"MAINICON"}, ThreeKinds()));
+  Add(program, IconGroup(Name{9, {}}, {Entry{48, 48, 8, 7, SolidIconImage(48, 48, 0)}}));
+  // A group naming images of the others, and one naming only an image the file does not hold.
+  program.push_back({kGroupIconType, Name{10, {}}, 0x409,
+                     GroupDirectory({Entry{48, 48, 8, 7, {}}, Entry{32, 32, 32, 2, {}}})});
+  program.push_back({kGroupIconType, Name{11, {}}, 0x409, GroupDirectory({Entry{16, 16, 32, 99, {}}})});
+  std::vector<NeResource> ne;
+  for (NeResource& r : NeIconGroup(5, {Entry{32, 32, 32, 1, SolidIconImage(32, 32, 0)}})) ne.push_back(r);
+  for (NeResource& r : NeIconGroup(0, {Entry{16, 16, 32, 2, SolidIconImage(16, 16, 0)}}, "APPICON"))
+    ne.push_back(r);
+  Dib picture;
+  picture.bpp = 24;
+  const std::pair<const char*, Bytes> files[] = {
+      {"program.dll", BuildPe(program).bytes},
+      {"many.dll", ManySmallGroups(300, 3)},  // past one batch of headers
+      {"wide.dll", ManySmallGroups(2, 40)},   // groups of more images than are searched in a row
+      {"old.dll", BuildNe(ne).bytes},
+      {"icons.ico", IcoFile(ThreeKinds())},
+      {"picture.bmp", BmpFile(picture)},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const ExactBytes exact(bytes);
+    const extract::MemoryFile memory(exact.span());
+    const extract::Source source(Write(name, bytes));
+    ASSERT_GT(memory.Count(), 0u);
+    ASSERT_EQ(source.Count(), memory.Count());
+    const auto in_memory = Every(memory), in_file = Every(source);
+    ASSERT_EQ(in_memory.size(), memory.Count());
+    ASSERT_EQ(in_file.size(), memory.Count());
+    for (unsigned i = 0; i < memory.Count(); ++i) {
+      SCOPED_TRACE(i);
+      ExpectSameIcon(in_memory[i], memory.Describe(i));
+      ExpectSameIcon(in_file[i], source.Describe(i));
+    }
+  }
+}
+
+// Listing a library reads the headers of images that lie close together at once, and never the
+// images that lie apart.
+TEST_F(StoredFileTest, EveryIconReadsCloseHeadersTogether) {
+  const extract::Source small(Write("small.dll", ManySmallGroups(200, 3)));
+  ASSERT_EQ(small.Count(), 200u);
+  std::uint64_t reads = extract::testing::FileReads();
+  EXPECT_EQ(Every(small).size(), 200u);
+  // One a header and one a directory would be 800.
+  EXPECT_LT(extract::testing::FileReads() - reads, 100u);
+
+  std::vector<Resource> resources;
+  for (std::uint16_t g = 1; g <= 6; ++g)
+    Add(resources,
+        IconGroup(Name{g, {}}, {Entry{0, 0, 32, g, SolidIconImage(256, 256, Argb(0xFF, 1, 2, 3))}}));
+  const Bytes large = BuildPe(resources).bytes;
+  const std::size_t image_size = resources.back().data.size();
+  const extract::Source apart(Write("large.dll", large));
+  ASSERT_EQ(apart.Count(), 6u);
+  reads = extract::testing::FileBytesRead();
+  const auto icons = Every(apart);
+  ASSERT_EQ(icons.size(), 6u);
+  ASSERT_TRUE(icons[5]);
+  EXPECT_EQ(icons[5]->images.at(0).width, 256);
+  EXPECT_LT(extract::testing::FileBytesRead() - reads, image_size);
 }
 
 TEST(StoredIconTest, IcoFileGivesItsOwnEntries) {
