@@ -49,23 +49,35 @@ constexpr const char* kBmpToIcoHelp =
 // tells.
 class OutputsMade {
  public:
-  // The input that made the file `target` names, or null.
-  const std::string* Maker(const std::string& target) const {
+  // The input that made the file `target` names, or null; asked only of a name found taken.
+  const std::string* Maker(const std::string& target) {
     if (const auto named = by_name_.find(target); named != by_name_.end()) return &named->second;
+    if (by_name_.empty()) return nullptr;
+    // The outputs' identities are looked at only once they are needed: most runs never find a
+    // name taken.
+    if (!by_file_known_) {
+      for (const auto& [made, input] : by_name_) AddFile(made, input);
+      by_file_known_ = true;
+    }
     struct stat info {};
-    if (by_file_.empty() || ::stat(target.c_str(), &info) != 0) return nullptr;
+    if (::stat(target.c_str(), &info) != 0) return nullptr;
     const auto file = by_file_.find({info.st_dev, info.st_ino});
     return file == by_file_.end() ? nullptr : &file->second;
   }
   void Add(const std::string& target, const std::string& input) {
     by_name_.emplace(target, input);
+    if (by_file_known_) AddFile(target, input);
+  }
+
+ private:
+  void AddFile(const std::string& target, const std::string& input) {
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0) by_file_.emplace(std::pair{info.st_dev, info.st_ino}, input);
   }
 
- private:
   std::unordered_map<std::string, std::string> by_name_;
   std::map<std::pair<dev_t, ino_t>, std::string> by_file_;
+  bool by_file_known_ = false;
 };
 
 // The bytes of the batch's shown picture, for a run that writes it again itself.

@@ -69,8 +69,8 @@ Result WithFile(const std::string& path, Result failed, Use use) {
   const std::unique_ptr<fs::File> file = fs::File::OpenShared(path, err);
   if (!file) return failed;
   ++files_opened;
-  struct stat info {};
-  if (::fstat(file->Descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) return failed;
+  const struct stat& info = file->InfoAtOpen();
+  if (!S_ISREG(info.st_mode)) return failed;
   detail::FileReader reader(file->Descriptor(), std::uint64_t(info.st_size));
   const auto index = ParseOf(KeyOf(path, info), reader);
   return use(*index, reader);
@@ -92,8 +92,8 @@ Source::Source(const std::string& path) {
   std::unique_ptr<fs::File> file = fs::File::OpenShared(path, err);
   if (!file) return;
   ++files_opened;
-  struct stat info {};
-  if (::fstat(file->Descriptor(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const struct stat& info = file->InfoAtOpen();
+  if (!S_ISREG(info.st_mode)) return;
   auto open = std::make_unique<Open>();
   open->key = KeyOf(path, info);
   open->file = std::move(file);

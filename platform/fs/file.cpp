@@ -11,22 +11,14 @@
 namespace fs {
 namespace {
 
-// O_NONBLOCK keeps open() of a FIFO from waiting for its other end; reads and writes block again.
+// O_NONBLOCK keeps open() of a FIFO from waiting for its other end; File makes its reads block
+// again where that matters (it does not for a regular file).
 int OpenNonBlocking(const std::string& path, int flags, int& err) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    err = errno;
-    return -1;
-  }
-  // The status flags are the ones just asked for, so they need not be read back first.
-  if (::fcntl(fd, F_SETFL, flags) < 0) {
-    err = errno;
-    ::close(fd);
-    return -1;
-  }
+  if (fd < 0) err = errno;
   return fd;
 }
 
@@ -49,17 +41,22 @@ std::unique_ptr<File> File::OpenShared(const std::string& path, int& err) {
   const int fd = OpenNonBlocking(path, O_RDONLY, err);
   if (fd < 0) return nullptr;
   std::unique_ptr<File> file(new File(fd));
-  struct stat info {};
-  if (::fstat(fd, &info) < 0) {
+  // Locked first, so that what fstat says holds while the file is read.
+  if (!Lock(fd, LOCK_SH, err)) return nullptr;
+  if (::fstat(fd, &file->info_) < 0) {
     err = errno;
     return nullptr;
   }
-  if (S_ISDIR(info.st_mode)) {
+  if (S_ISDIR(file->info_.st_mode)) {
     err = EISDIR;
     return nullptr;
   }
-  if (!Lock(fd, LOCK_SH, err)) return nullptr;
-  file->size_at_open_ = static_cast<std::int64_t>(info.st_size);
+  // The status flags are the ones just asked for, so they need not be read back first.
+  if (!S_ISREG(file->info_.st_mode) && ::fcntl(fd, F_SETFL, O_RDONLY) < 0) {
+    err = errno;
+    return nullptr;
+  }
+  file->size_at_open_ = static_cast<std::int64_t>(file->info_.st_size);
   return file;
 }
 

@@ -2,6 +2,8 @@
 // (safe_write.h), which holds the exclusive lock while it replaces one.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +32,8 @@ class File {
   std::int64_t Size() const;
   // What fstat gave as it was opened (0 for what has none, as a pipe).
   std::int64_t SizeAtOpen() const { return size_at_open_; }
+  // All of what fstat gave as it was opened, under the lock.
+  const struct stat& InfoAtOpen() const { return info_; }
   int Descriptor() const { return fd_; }
 
  private:
@@ -37,6 +41,7 @@ class File {
   int fd_;
   std::int64_t position_ = 0;
   std::int64_t size_at_open_ = 0;
+  struct stat info_ {};
 };
 
 }  // namespace fs

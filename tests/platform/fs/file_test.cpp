@@ -94,7 +94,16 @@ TEST_F(FileTest, DescriptorsCloseOnExecAndBlock) {
   auto file = fs::File::OpenShared(path, err);
   ASSERT_NE(file, nullptr) << err;
   EXPECT_TRUE(::fcntl(file->Descriptor(), F_GETFD) & FD_CLOEXEC);
-  EXPECT_FALSE(::fcntl(file->Descriptor(), F_GETFL) & O_NONBLOCK);
+  // A regular file's reads block whatever the flag says; a FIFO's are made to.
+  const std::string fifo = PathOf("flags.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  auto pipe = fs::File::OpenShared(fifo, err);
+  ASSERT_NE(pipe, nullptr) << err;
+  EXPECT_TRUE(::fcntl(pipe->Descriptor(), F_GETFD) & FD_CLOEXEC);
+  EXPECT_FALSE(::fcntl(pipe->Descriptor(), F_GETFL) & O_NONBLOCK);
+  ::close(writer);
 }
 
 TEST_F(FileTest, FifoWithoutPeerDoesNotHangOpen) {
