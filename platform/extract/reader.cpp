@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "platform/extract/testing.h"
 #include "platform/formats/refusal.h"
@@ -44,20 +43,6 @@ bool MemoryReader::ReadInside(std::uint64_t offset, std::span<std::uint8_t> out)
 }
 
 bool FileReader::ReadInside(std::uint64_t offset, std::span<std::uint8_t> out) {
-  if (out.empty()) return true;
-  if (size_ <= kWholeFile) {
-    if (whole_.empty()) {
-      std::vector<std::uint8_t> whole(static_cast<std::size_t>(size_));
-      if (!Pread(0, whole)) return false;
-      whole_ = std::move(whole);
-    }
-    std::memcpy(out.data(), whole_.data() + offset, out.size());
-    return true;
-  }
-  return Pread(offset, out);
-}
-
-bool FileReader::Pread(std::uint64_t offset, std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));

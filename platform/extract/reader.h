@@ -50,14 +50,9 @@ class FileReader final : public Reader {
   std::uint64_t Size() const override { return size_; }
 
  private:
-  // A file this small is read whole at its first read: one call costs less than the few a
-  // parse of its header, table and pixels makes.
-  static constexpr std::uint64_t kWholeFile = 64 * 1024;
   bool ReadInside(std::uint64_t offset, std::span<std::uint8_t> out) override;
-  bool Pread(std::uint64_t offset, std::span<std::uint8_t> out);
   int fd_;
   std::uint64_t size_;
-  std::vector<std::uint8_t> whole_;  // of a small file, once read
 };
 
 // Bytes [offset, offset + size) of another reader, read as a whole of their own; the caller has
