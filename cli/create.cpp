@@ -5,6 +5,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "imaging/exception.h"
+#include "imaging/icon_inputs.h"
 #include "imaging/icon_maker.h"
 
 namespace cli {
@@ -76,14 +77,15 @@ int RunCreate(Context& context, std::span<const std::string> words) {
   std::vector<imaging::IconPicture> pictures;
   std::vector<const std::string*> origins;  // the input of each picture
   bool failed = false;
-  for (const std::string& path : arguments.operands) {
-    imaging::IconPictures read = imaging::ReadIconPictures(path);
-    if (read.pictures.empty()) {
-      ReportFailure(context, path, read.error);
+  std::vector<imaging::IconPictures> inputs = imaging::ReadIconInputs(arguments.operands, make);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& path = arguments.operands[i];
+    if (inputs[i].pictures.empty()) {
+      ReportFailure(context, path, inputs[i].error);
       failed = true;
       continue;
     }
-    for (imaging::IconPicture& p : read.pictures) {
+    for (imaging::IconPicture& p : inputs[i].pictures) {
       pictures.push_back(std::move(p));
       origins.push_back(&path);
     }
