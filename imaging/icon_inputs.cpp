@@ -107,22 +107,24 @@ std::vector<IconPictures> ReadIconInputs(std::span<const std::string> paths, con
   const auto large = std::size_t(std::count_if(
       jobs.begin(), jobs.end(), [&](const Job& j) { return inputs[j.index].cost >= kAsideCost; }));
   std::vector<std::exception_ptr> failures(jobs.size());
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    for (std::size_t j = next++; j < jobs.size(); j = next++) {
-      Input& in = inputs[jobs[j].index];
-      try {
-        out[jobs[j].index] =
-            jobs[j].check_only ? CheckedPngPictures(in.side, std::move(in.bytes)) : IconPicturesOf(in.bytes);
-      } catch (...) {
-        failures[j] = std::current_exception();
-      }
-      std::vector<std::uint8_t>().swap(in.bytes);
+  const auto decode = [&](std::size_t j) {
+    Input& in = inputs[jobs[j].index];
+    try {
+      out[jobs[j].index] =
+          jobs[j].check_only ? CheckedPngPictures(in.side, std::move(in.bytes)) : IconPicturesOf(in.bytes);
+    } catch (...) {
+      failures[j] = std::current_exception();
     }
+    std::vector<std::uint8_t>().swap(in.bytes);
   };
-  {
-    // A thread for each large picture beyond the one this thread starts with.
-    const std::size_t helpers = jobs.size() < 2 ? 0 : std::min(large, fs::AvailableCores() - 1);
+  // A thread for each large picture beside this one, which takes the largest: it starts at once
+  // where a new thread takes a while, and its memory is already at hand.
+  const std::size_t helpers = jobs.size() < 2 ? 0 : std::min(large, fs::AvailableCores() - 1);
+  std::atomic<std::size_t> next{1};
+  const auto work = [&] {
+    for (std::size_t j = next++; j < jobs.size(); j = next++) decode(j);
+  };
+  if (!jobs.empty()) {
     std::vector<std::jthread> threads;
     for (std::size_t t = 0; t < helpers; ++t) {
       try {
@@ -131,6 +133,7 @@ std::vector<IconPictures> ReadIconInputs(std::span<const std::string> paths, con
         break;  // where no thread starts, this one decodes them all
       }
     }
+    decode(0);
     work();
   }
   for (const std::exception_ptr& failure : failures)
