@@ -1,4 +1,6 @@
 // create: a full-quality icon of several sizes from PNG, .bmp and .ico pictures.
+#include <malloc.h>
+
 #include <array>
 #include <sstream>
 
@@ -72,6 +74,11 @@ int RunCreate(Context& context, std::span<const std::string> words) {
   make.upscale = arguments.Has("--upscale");
   make.classic = arguments.Has("--classic");
   make.png_all = arguments.Has("--png-all");
+
+  // One short run: memory freed between pictures is kept for the next rather than given back and
+  // faulted in again, page by page (zlib's window alone is eight pages a PNG).
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
   // Every input is read before anything is written: an icon missing an input is not the one asked for.
   std::vector<imaging::IconPicture> pictures;
