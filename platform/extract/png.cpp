@@ -115,7 +115,8 @@ bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* widt
 template <class Rows>
 void AddRow(Rows& out, const png_byte* row, std::uint8_t* mask, const RowPlace& place) {
   if (place.step == 1 && place.first == 0 && place.count == png_uint_32(out.SourceWidth())) {
-    for (png_uint_32 x = 0; x < place.count; ++x) mask[x] = row[4 * std::size_t(x) + 3] < 128 ? 255 : 0;
+    if constexpr (!requires { Rows::kWithoutMask; })
+      for (png_uint_32 x = 0; x < place.count; ++x) mask[x] = row[4 * std::size_t(x) + 3] < 128 ? 255 : 0;
     out.Row(place.y, row, mask);
     return;
   }
@@ -161,6 +162,7 @@ bool ReadRows(png_structp png, Input* input, png_bytep row, std::uint8_t* mask, 
 // Finds whether any pixel of no alpha has a colour, a row at a time.
 class ClearColour {
  public:
+  static constexpr bool kWithoutMask = true;  // whole rows come without one
   ClearColour(int width, int height) : width_(width), height_(height) {}
   int SourceWidth() const { return width_; }
   int SourceHeight() const { return height_; }
@@ -173,7 +175,7 @@ class ClearColour {
 
  private:
   void Check(const std::uint8_t* bgra) {
-    if (bgra[3] == 0 && (bgra[0] | bgra[1] | bgra[2])) found_ = true;
+    found_ |= (bgra[3] == 0) & ((bgra[0] | bgra[1] | bgra[2]) != 0);
   }
 
   int width_;
