@@ -44,12 +44,14 @@ EOF
 
 drawn=(drawn/16.png drawn/24.png drawn/32.png drawn/48.png drawn/64.png drawn/128.png)
 sizes=256,128,64,48,32,24,16
-# Each favicon run is a script of one process a favicon, the same shell loop for every tool.
+# Each favicon run is a script of one process a favicon, the same shell loop for every tool, with
+# no redirection of its own (hyperfine sends the script's output to /dev/null): a redirection costs
+# the shell an open and two more calls before each process it starts.
 for tool in create icotool magick; do
   {
     echo 'for i in $(seq 0 '"$((favicons - 1))"'); do'
     case $tool in
-      create) echo "  $cli create fav/\$i-16.png fav/\$i-32.png fav/\$i-48.png --sizes 16,32,48 -o out-$tool/\$i.ico >/dev/null" ;;
+      create) echo "  $cli create fav/\$i-16.png fav/\$i-32.png fav/\$i-48.png --sizes 16,32,48 -o out-$tool/\$i.ico" ;;
       icotool) echo "  icotool -c -o out-$tool/\$i.ico fav/\$i-16.png fav/\$i-32.png fav/\$i-48.png" ;;
       magick) echo "  convert fav/\$i-16.png fav/\$i-32.png fav/\$i-48.png out-$tool/\$i.ico" ;;
     esac
@@ -89,7 +91,7 @@ convert app1024.png -define icon:auto-resize=$sizes out-magick/app.ico
 "$cli" create "${drawn[@]}" drawn/256.png -o out-create/drawn.ico >/dev/null
 icotool -c -o out-icotool/drawn.ico "${drawn[@]}" -r drawn/256.png
 convert "${drawn[@]}" drawn/256.png out-magick/drawn.ico
-for tool in create icotool magick; do bash "fav-$tool.sh"; done
+for tool in create icotool magick; do bash "fav-$tool.sh" >/dev/null; done
 echo
 echo "| output | icotarvix-cli create | icotool -c | ImageMagick |"
 echo "|---|---|---|---|"
