@@ -18,7 +18,9 @@ namespace imaging {
 namespace {
 
 // Pictures of at least this many pixels are decoded on a thread of their own when there are
-// others to decode meanwhile: a 128 px PNG takes about 100 us, four times a thread's start.
+// others to decode meanwhile. A 128 px PNG takes 100 to 300 us, and a new thread as long to start
+// running; with the 128 and 256 px pictures of a packed icon on threads of their own it is made
+// 150 us sooner than on one thread, and 250 us sooner than with one helper.
 constexpr std::uint64_t kAsideCost = 128 * 128;
 
 bool IsPictureFile(std::span<const std::uint8_t> bytes) {

@@ -13,7 +13,8 @@
 namespace imaging {
 
 // The pictures of each of `paths`, in their order, as IconPicturesOf reads them (with `error` set
-// where a file cannot be read), for an icon made with `options`.
+// where a file cannot be read), for an icon made with `options`; a PNG that StoredWithoutPixels
+// finds needs none is checked, and held as its file (IconPicture::KeptAsPng) where it is sound.
 std::vector<IconPictures> ReadIconInputs(std::span<const std::string> paths, const IconOptions& options);
 
 // Whether a PNG input of `side` needs no pixels of its own for an icon of `options`: each wanted
