@@ -4,10 +4,16 @@
 # drawn packed into one icon, and 1,000 favicons of 16, 32 and 48 px. Prints hyperfine's tables
 # (times and ratios) and the output sizes.
 #
+# Then the packed sizes and one favicon again, create and icotool timed in turn by
+# build/bench/interleaved (medians over hundreds of rounds), which a change of load on a shared
+# machine cannot favour one of them in.
+#
 # Usage: bench/create_bench.sh [build/cli/icotarvix-cli] [favicons]
 set -euo pipefail
 cli=$(realpath "${1:-build/cli/icotarvix-cli}")
 favicons=${2:-1000}
+interleaved=$(realpath "$(dirname "$0")/../build/bench/interleaved")
+[[ -x $interleaved ]] || { echo "$interleaved is missing: build with -DICON_BENCH=ON" >&2; exit 1; }
 for tool in hyperfine icotool convert /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run tools/setup.sh" >&2; exit 1; }
 done
@@ -83,6 +89,13 @@ hyperfine --warmup 1 --runs 5 --prepare "$fresh" --export-markdown favicons.md \
   -n "icotool -c" "bash fav-icotool.sh" \
   -n "ImageMagick convert" "bash fav-magick.sh"
 cat scale.md pack.md favicon.md favicons.md
+
+echo "## In turn: the seven sizes drawn, packed"
+"$interleaved" 300 "$fresh" "$cli" create "${drawn[@]}" drawn/256.png -o out-create/drawn.ico \; \
+  icotool -c -o out-icotool/drawn.ico "${drawn[@]}" -r drawn/256.png
+echo "## In turn: one favicon"
+"$interleaved" 600 "$fresh" "$cli" create fav/0-16.png fav/0-32.png fav/0-48.png --sizes 16,32,48 -o out-create/0.ico \; \
+  icotool -c -o out-icotool/0.ico fav/0-16.png fav/0-32.png fav/0-48.png
 
 # The outputs of one more run of each, their sizes.
 $fresh
