@@ -4,10 +4,16 @@
 # drawn packed into one icon, and 1,000 favicons of 16, 32 and 48 px. Prints hyperfine's tables
 # (times and ratios) and the output sizes.
 #
+# Then the packed sizes and one favicon again, create and icotool timed in turn by
+# build/bench/interleaved (medians over hundreds of rounds), which a change of load on a shared
+# machine cannot favour one of them in.
+#
 # Usage: bench/create_bench.sh [build/cli/icotarvix-cli] [favicons]
 set -euo pipefail
 cli=$(realpath "${1:-build/cli/icotarvix-cli}")
 favicons=${2:-1000}
+interleaved=$(realpath "$(dirname "$0")/../build/bench/interleaved")
+[[ -x $interleaved ]] || { echo "$interleaved is missing: build with -DICON_BENCH=ON" >&2; exit 1; }
 for tool in hyperfine icotool convert /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run tools/setup.sh" >&2; exit 1; }
 done
@@ -44,12 +50,14 @@ EOF
 
 drawn=(drawn/16.png drawn/24.png drawn/32.png drawn/48.png drawn/64.png drawn/128.png)
 sizes=256,128,64,48,32,24,16
-# Each favicon run is a script of one process a favicon, the same shell loop for every tool.
+# Each favicon run is a script of one process a favicon, the same shell loop for every tool, with
+# no redirection of its own (hyperfine sends the script's output to /dev/null): a redirection costs
+# the shell an open and two more calls before each process it starts.
 for tool in create icotool magick; do
   {
     echo 'for i in $(seq 0 '"$((favicons - 1))"'); do'
     case $tool in
-      create) echo "  $cli create fav/\$i-16.png fav/\$i-32.png fav/\$i-48.png --sizes 16,32,48 -o out-$tool/\$i.ico >/dev/null" ;;
+      create) echo "  $cli create fav/\$i-16.png fav/\$i-32.png fav/\$i-48.png --sizes 16,32,48 -o out-$tool/\$i.ico" ;;
       icotool) echo "  icotool -c -o out-$tool/\$i.ico fav/\$i-16.png fav/\$i-32.png fav/\$i-48.png" ;;
       magick) echo "  convert fav/\$i-16.png fav/\$i-32.png fav/\$i-48.png out-$tool/\$i.ico" ;;
     esac
@@ -82,6 +90,13 @@ hyperfine --warmup 1 --runs 5 --prepare "$fresh" --export-markdown favicons.md \
   -n "ImageMagick convert" "bash fav-magick.sh"
 cat scale.md pack.md favicon.md favicons.md
 
+echo "## In turn: the seven sizes drawn, packed"
+"$interleaved" 300 "$fresh" "$cli" create "${drawn[@]}" drawn/256.png -o out-create/drawn.ico \; \
+  icotool -c -o out-icotool/drawn.ico "${drawn[@]}" -r drawn/256.png
+echo "## In turn: one favicon"
+"$interleaved" 600 "$fresh" "$cli" create fav/0-16.png fav/0-32.png fav/0-48.png --sizes 16,32,48 -o out-create/0.ico \; \
+  icotool -c -o out-icotool/0.ico fav/0-16.png fav/0-32.png fav/0-48.png
+
 # The outputs of one more run of each, their sizes.
 $fresh
 "$cli" create app1024.png -o out-create/app.ico >/dev/null
@@ -89,7 +104,7 @@ convert app1024.png -define icon:auto-resize=$sizes out-magick/app.ico
 "$cli" create "${drawn[@]}" drawn/256.png -o out-create/drawn.ico >/dev/null
 icotool -c -o out-icotool/drawn.ico "${drawn[@]}" -r drawn/256.png
 convert "${drawn[@]}" drawn/256.png out-magick/drawn.ico
-for tool in create icotool magick; do bash "fav-$tool.sh"; done
+for tool in create icotool magick; do bash "fav-$tool.sh" >/dev/null; done
 echo
 echo "| output | icotarvix-cli create | icotool -c | ImageMagick |"
 echo "|---|---|---|---|"

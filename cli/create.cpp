@@ -1,10 +1,13 @@
 // create: a full-quality icon of several sizes from PNG, .bmp and .ico pictures.
+#include <malloc.h>
+
 #include <array>
 #include <sstream>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "imaging/exception.h"
+#include "imaging/icon_inputs.h"
 #include "imaging/icon_maker.h"
 
 namespace cli {
@@ -72,18 +75,24 @@ int RunCreate(Context& context, std::span<const std::string> words) {
   make.classic = arguments.Has("--classic");
   make.png_all = arguments.Has("--png-all");
 
+  // One short run: memory freed between pictures is kept for the next rather than given back and
+  // faulted in again, page by page (zlib's window alone is eight pages a PNG).
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+
   // Every input is read before anything is written: an icon missing an input is not the one asked for.
   std::vector<imaging::IconPicture> pictures;
   std::vector<const std::string*> origins;  // the input of each picture
   bool failed = false;
-  for (const std::string& path : arguments.operands) {
-    imaging::IconPictures read = imaging::ReadIconPictures(path);
-    if (read.pictures.empty()) {
-      ReportFailure(context, path, read.error);
+  std::vector<imaging::IconPictures> inputs = imaging::ReadIconInputs(arguments.operands, make);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& path = arguments.operands[i];
+    if (inputs[i].pictures.empty()) {
+      ReportFailure(context, path, inputs[i].error);
       failed = true;
       continue;
     }
-    for (imaging::IconPicture& p : read.pictures) {
+    for (imaging::IconPicture& p : inputs[i].pictures) {
       pictures.push_back(std::move(p));
       origins.push_back(&path);
     }

@@ -26,7 +26,8 @@ class DescriptorBuffer : public std::streambuf {
   bool Put(const char* data, std::size_t count);
   int fd_;
   int error_ = 0;
-  std::array<char, 1 << 16> buffer_{};
+  // Left unset: zeroing it would touch sixteen pages a start, where results are mostly a line.
+  std::array<char, 1 << 16> buffer_;
 };
 
 }  // namespace cli

@@ -47,8 +47,11 @@ MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& opti
   struct Size {
     int side;
     const IconPicture* source;
+    EntryForm form;
+    bool classic;  // 8- and 4-bit entries too
+    bool stored;   // the entry is the source's PNG file as it is
     const extract::RgbaImage* own;           // the source's pixels where they serve as they are
-    std::optional<extract::RgbaImage> made;  // otherwise
+    std::optional<extract::RgbaImage> made;  // otherwise, where pixels are needed
   };
   std::vector<Size> plan;
   MadeIcon out;
@@ -59,14 +62,21 @@ MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& opti
       out.left_out.push_back(side);
       continue;
     }
+    const EntryForm form = side == 256 || options.png_all ? EntryForm::kPng : EntryForm::kDib32;
+    const bool classic = options.classic && std::find(std::begin(kClassicIconSizes), std::end(kClassicIconSizes),
+                                                      side) != std::end(kClassicIconSizes);
     const extract::RgbaImage* own = source->Side() == side ? source->Pixels() : nullptr;
     if (own && AnyColourUnderClear(*own)) own = nullptr;
-    plan.push_back({side, source, own, std::nullopt});
+    // A picture kept as its PNG file was found clean when it was read.
+    const bool stored = form == EntryForm::kPng && source->Side() == side && !source->StoredPng().empty() &&
+                        (own || !source->Pixels());
+    plan.push_back({side, source, form, classic, stored, own, std::nullopt});
   }
+  const auto needs_pixels = [](const Size& s) { return !s.own && (!s.stored || s.classic); };
   // Each size scaled from a large picture is a few milliseconds: they are made side by side.
   std::vector<Size*> to_make;
   for (Size& s : plan)
-    if (!s.own) to_make.push_back(&s);
+    if (needs_pixels(s)) to_make.push_back(&s);
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t i = next++; i < to_make.size(); i = next++) {
@@ -89,22 +99,20 @@ MadeIcon MakeIcon(std::span<const IconPicture> pictures, const IconOptions& opti
     work();
   }
   for (const Size& s : plan)
-    if (!s.own && !s.made) {
+    if (needs_pixels(s) && !s.made) {
       out.damaged = std::size_t(s.source - pictures.data());
       out.entries.clear();
       return out;
     }
   for (const Size& s : plan) {
-    const extract::RgbaImage& picture = s.own ? *s.own : *s.made;
-    const EntryForm form = s.side == 256 || options.png_all ? EntryForm::kPng : EntryForm::kDib32;
-    if (form == EntryForm::kPng && s.own && !s.source->StoredPng().empty())
-      out.entries.push_back({s.side, form, s.source->StoredPng()});
+    const extract::RgbaImage* picture = s.own ? s.own : s.made ? &*s.made : nullptr;
+    if (s.stored)
+      out.entries.push_back({s.side, s.form, s.source->StoredPng()});
     else
-      out.entries.push_back(EncodeIconEntry(picture, form));
-    if (options.classic && std::find(std::begin(kClassicIconSizes), std::end(kClassicIconSizes), s.side) !=
-                               std::end(kClassicIconSizes)) {
-      out.entries.push_back(EncodeIconEntry(picture, EntryForm::kDib8));
-      out.entries.push_back(EncodeIconEntry(picture, EntryForm::kDib4));
+      out.entries.push_back(EncodeIconEntry(*picture, s.form));
+    if (s.classic) {
+      out.entries.push_back(EncodeIconEntry(*picture, EntryForm::kDib8));
+      out.entries.push_back(EncodeIconEntry(*picture, EntryForm::kDib4));
     }
   }
   return out;

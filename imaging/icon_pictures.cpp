@@ -2,19 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/byte_order.h"
 #include "platform/extract/picture.h"
-#include "platform/fs/file.h"
 
 namespace imaging {
 namespace {
-
-// Pictures up to this side are decoded once and scaled from memory; larger ones are decoded
-// again for each size, scaled while their rows are read, so that memory stays a few rows.
-constexpr int kHeldSide = 1024;
 
 bool IsPngFile(std::span<const std::uint8_t> bytes) { return extract::IsPng(bytes); }
 bool IsBitmapFile(std::span<const std::uint8_t> bytes) {
@@ -34,7 +27,7 @@ IconPictures OnePicture(std::span<const std::uint8_t> bytes) {
     out.error = "is " + SizeText(size->first, size->second) + " pixels; icons are square";
     return out;
   }
-  if (size->first > kHeldSide) {
+  if (size->first > kHeldPictureSide) {
     out.pictures.emplace_back(size->first,
                               std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
     return out;
@@ -109,6 +102,12 @@ IconPicture::IconPicture(extract::RgbaImage pixels, std::vector<std::uint8_t> pn
 IconPicture::IconPicture(int side, std::shared_ptr<const std::vector<std::uint8_t>> bytes)
     : side_(side), bytes_(std::move(bytes)) {}
 
+IconPicture IconPicture::KeptAsPng(int side, std::vector<std::uint8_t> png) {
+  IconPicture picture(side, nullptr);
+  picture.png_ = std::move(png);
+  return picture;
+}
+
 std::optional<extract::RgbaImage> IconPicture::At(int side) const {
   if (pixels_ && side == side_) return *pixels_;
   if (pixels_) {
@@ -116,6 +115,8 @@ std::optional<extract::RgbaImage> IconPicture::At(int side) const {
     if (scaled.rgba.empty()) return std::nullopt;
     return scaled;
   }
+  // Scaled while its rows are read, as ScaleImage would scale the held pixels.
+  if (!png_.empty()) return extract::DecodePicture(png_, side, side);
   if (!bytes_) return std::nullopt;
   return extract::DecodePicture(*bytes_, side, side);
 }
@@ -128,14 +129,13 @@ IconPictures IconPicturesOf(std::span<const std::uint8_t> bytes) {
   return StoredPictures(*icon);
 }
 
-IconPictures ReadIconPictures(const std::string& path) {
-  int err = 0;
-  const std::unique_ptr<fs::File> file = fs::File::OpenShared(path, err);
-  if (!file) return {{}, err == EWOULDBLOCK ? "is being written by another program" : std::strerror(err)};
-  std::vector<std::uint8_t> bytes(std::size_t(std::max<std::int64_t>(file->SizeAtOpen(), 0)));
-  const std::size_t read = file->Read(bytes);
-  if (read != bytes.size()) return {{}, "cannot be read whole"};
-  return IconPicturesOf(bytes);
+IconPictures CheckedPngPictures(int side, std::vector<std::uint8_t> png) {
+  const std::optional<bool> colour_under_clear = extract::PngColourUnderClear(png);
+  if (!colour_under_clear) return {{}, "is a damaged picture"};
+  if (*colour_under_clear) return IconPicturesOf(png);
+  IconPictures out;
+  out.pictures.push_back(IconPicture::KeptAsPng(side, std::move(png)));
+  return out;
 }
 
 }  // namespace imaging

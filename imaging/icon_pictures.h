@@ -13,11 +13,18 @@
 
 namespace imaging {
 
+// Pictures up to this side are decoded once and held; larger ones are decoded again for each size,
+// scaled while their rows are read, so that memory stays a few rows.
+inline constexpr int kHeldPictureSide = 1024;
+
 // One square input picture.
 class IconPicture {
  public:
   // Pixels held at their own size; `png`, when given, is a PNG file of them fit to be an entry as it is.
   explicit IconPicture(extract::RgbaImage pixels, std::vector<std::uint8_t> png = {});
+  // A PNG file fit to be an entry as it is, found to decode with no colour under clear pixels,
+  // kept without its pixels: they are decoded when asked for.
+  static IconPicture KeptAsPng(int side, std::vector<std::uint8_t> png);
   // A picture too large to hold whole (PNG or .bmp bytes): decoded again, scaled, for each size.
   IconPicture(int side, std::shared_ptr<const std::vector<std::uint8_t>> bytes);
 
@@ -25,7 +32,8 @@ class IconPicture {
   // The picture at `side` (1 to 256): its own pixels, area averaged down or replicated up; nothing
   // when its bytes do not decode.
   std::optional<extract::RgbaImage> At(int side) const;
-  // Its own pixels where they are held; null for a picture decoded again for each size.
+  // Its own pixels where they are held; null for a picture decoded again for each size, or kept as
+  // its PNG file.
   const extract::RgbaImage* Pixels() const { return pixels_ ? &*pixels_ : nullptr; }
   // The PNG file of its own pixels to store as an entry unchanged; empty when there is none.
   const std::vector<std::uint8_t>& StoredPng() const { return png_; }
@@ -47,8 +55,10 @@ struct IconPictures {
   std::vector<IconPicture> pictures;
   std::string error;
 };
-IconPictures ReadIconPictures(const std::string& path);
-// The same for the file's bytes.
 IconPictures IconPicturesOf(std::span<const std::uint8_t> bytes);
+// For a square PNG file of `side` (1 to 256) that PngFitAsEntry accepts: the picture kept as the
+// file (IconPicture::KeptAsPng) where it decodes with no colour under clear pixels, else what
+// IconPicturesOf gives. Its pixels are not held either way only in the first case.
+IconPictures CheckedPngPictures(int side, std::vector<std::uint8_t> png);
 
 }  // namespace imaging

@@ -32,4 +32,8 @@ bool IsPng(std::span<const std::uint8_t> bytes);
 // is below 128. Empty for a damaged image or one above the limits.
 std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes, int width, int height);
 
+// For a PNG image that DecodePng reads at its own size: whether any pixel of no alpha has a
+// colour. Its rows are read one at a time, and no image is held. Empty where DecodePng refuses it.
+std::optional<bool> PngColourUnderClear(std::span<const std::uint8_t> bytes);
+
 }  // namespace extract

@@ -83,7 +83,10 @@ class ReadStruct {
 // Reads the header and asks for 8-bit blue, green, red, alpha rows whatever the colour type. An
 // interlaced image's passes are read as they are stored, each pixel put in its place by us, so
 // that no whole image is ever held.
-bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* width, png_uint_32* height, bool* interlaced) {
+// With `any_order` an 8-bit RGBA image keeps its rows as stored, red first: for a reader to
+// whom the order of the colours is all one.
+bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* width, png_uint_32* height, bool* interlaced,
+                bool any_order) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_set_chunk_malloc_max(png, kChunkMemoryLimit);
@@ -91,13 +94,15 @@ bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* widt
   png_set_read_fn(png, input, OnRead);
   png_read_info(png, info);
   const png_byte color_type = png_get_color_type(png, info);
-  if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (png_get_bit_depth(png, info) < 8 && !(color_type & PNG_COLOR_MASK_COLOR)) png_set_expand_gray_1_2_4_to_8(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  png_set_strip_16(png);
-  if (!(color_type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
-  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // only where no alpha is stored
-  png_set_bgr(png);
+  if (!any_order || color_type != PNG_COLOR_TYPE_RGB_ALPHA || png_get_bit_depth(png, info) != 8) {
+    if (color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (png_get_bit_depth(png, info) < 8 && !(color_type & PNG_COLOR_MASK_COLOR)) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    png_set_strip_16(png);
+    if (!(color_type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // only where no alpha is stored
+    png_set_bgr(png);
+  }
   png_read_update_info(png, info);
   *width = png_get_image_width(png, info);
   *height = png_get_image_height(png, info);
@@ -105,10 +110,13 @@ bool ReadHeader(png_structp png, png_infop info, Input* input, png_uint_32* widt
   return png_get_rowbytes(png, info) == std::size_t(*width) * 4;
 }
 
-// Hands a row to the scaler; a whole row goes the fast way.
-void AddRow(Scaler& out, const png_byte* row, std::uint8_t* mask, const RowPlace& place) {
+// Hands a row to the scaler (or to a sink with the scaler's calls for rows); a whole row goes the
+// fast way.
+template <class Rows>
+void AddRow(Rows& out, const png_byte* row, std::uint8_t* mask, const RowPlace& place) {
   if (place.step == 1 && place.first == 0 && place.count == png_uint_32(out.SourceWidth())) {
-    for (png_uint_32 x = 0; x < place.count; ++x) mask[x] = row[4 * std::size_t(x) + 3] < 128 ? 255 : 0;
+    if constexpr (!requires { Rows::kWithoutMask; })
+      for (png_uint_32 x = 0; x < place.count; ++x) mask[x] = row[4 * std::size_t(x) + 3] < 128 ? 255 : 0;
     out.Row(place.y, row, mask);
     return;
   }
@@ -123,7 +131,8 @@ void AddRow(Scaler& out, const png_byte* row, std::uint8_t* mask, const RowPlace
 // Every row, as stored: an interlaced image's passes one after the other, each of its pixels put
 // in its place. `row` holds a row of the whole width, `mask` a byte for each of its pixels. The
 // row being read when reading stops after the last one is delivered here.
-bool ReadRows(png_structp png, Input* input, png_bytep row, std::uint8_t* mask, bool interlaced, Scaler* out) {
+template <class Rows>
+bool ReadRows(png_structp png, Input* input, png_bytep row, std::uint8_t* mask, bool interlaced, Rows* out) {
   input->rows = png_uint_32(out->SourceHeight());
   if (setjmp(png_jmpbuf(png))) {
     if (input->rows_complete) AddRow(*out, row, mask, input->reading);
@@ -150,10 +159,34 @@ bool ReadRows(png_structp png, Input* input, png_bytep row, std::uint8_t* mask, 
   return true;
 }
 
-}  // namespace
+// Finds whether any pixel of no alpha has a colour, a row at a time.
+class ClearColour {
+ public:
+  static constexpr bool kWithoutMask = true;  // whole rows come without one
+  ClearColour(int width, int height) : width_(width), height_(height) {}
+  int SourceWidth() const { return width_; }
+  int SourceHeight() const { return height_; }
+  void Row(int, const std::uint8_t* bgra, const std::uint8_t*) {
+    for (int x = 0; x < width_; ++x, bgra += 4) Check(bgra);
+  }
+  void Pixel(int, const SourcePixel& p) { Check(p.bgra.data()); }
+  void EndRows(int, int) {}
+  bool Found() const { return found_; }
 
-std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
-  if (!ResolveTarget(1, 1, width, height)) return std::nullopt;
+ private:
+  void Check(const std::uint8_t* bgra) {
+    found_ |= (bgra[3] == 0) & ((bgra[0] | bgra[1] | bgra[2]) != 0);
+  }
+
+  int width_;
+  int height_;
+  bool found_ = false;
+};
+
+// Reads the PNG header within the limits, then has `rows(png, input, width, height, interlaced)`
+// read the rows; `any_order` as for ReadHeader.
+template <class Rows>
+auto ReadPng(Reader& reader, bool any_order, Rows rows) -> decltype(rows(nullptr, nullptr, 0u, 0u, false)) {
   ReadStruct read;
   if (!read.png() || !read.info()) return std::nullopt;
   Input input;
@@ -168,22 +201,31 @@ std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
   if (header->width > png_uint_32(kMaxImageSide) || header->height > png_uint_32(kMaxImageSide))
     return formats::Refuse(formats::Cause::kTooLarge, std::max(header->width, header->height));
   if (!formats::WithinPixelBudget(header->width, header->height)) return std::nullopt;
-  if (!ReadHeader(read.png(), read.info(), &input, &from_width, &from_height, &interlaced))
+  if (!ReadHeader(read.png(), read.info(), &input, &from_width, &from_height, &interlaced, any_order))
     return formats::Refuse(formats::Cause::kBadPng);
   if (from_width == 0 || from_height == 0 || from_width > png_uint_32(kMaxImageSide) ||
       from_height > png_uint_32(kMaxImageSide))
     return formats::Refuse(formats::Cause::kBadPng);
+  return rows(read.png(), &input, from_width, from_height, interlaced);
+}
 
-  const auto target = ResolveTarget(int(from_width), int(from_height), width, height);
-  if (!target) return std::nullopt;
-  // Rows come top to bottom but for an interlaced image's passes.
-  Scaler scaler(int(from_width), int(from_height), target->first, target->second, Scaler::Alpha::kKept,
-                interlaced ? Scaler::Rows::kAnyOrder : Scaler::Rows::kTopDown);
-  std::vector<png_byte> row(std::size_t(from_width) * 4);
-  std::vector<std::uint8_t> mask(from_width);
-  if (!ReadRows(read.png(), &input, row.data(), mask.data(), interlaced, &scaler))
-    return formats::Refuse(formats::Cause::kBadPng);
-  return scaler.Finish(true);
+}  // namespace
+
+std::optional<Image> DecodePngImage(Reader& reader, int width, int height) {
+  if (!ResolveTarget(1, 1, width, height)) return std::nullopt;
+  return ReadPng(reader, false, [&](png_structp png, Input* input, png_uint_32 from_width, png_uint_32 from_height,
+                             bool interlaced) -> std::optional<Image> {
+    const auto target = ResolveTarget(int(from_width), int(from_height), width, height);
+    if (!target) return std::nullopt;
+    // Rows come top to bottom but for an interlaced image's passes.
+    Scaler scaler(int(from_width), int(from_height), target->first, target->second, Scaler::Alpha::kKept,
+                  interlaced ? Scaler::Rows::kAnyOrder : Scaler::Rows::kTopDown);
+    std::vector<png_byte> row(std::size_t(from_width) * 4);
+    std::vector<std::uint8_t> mask(from_width);
+    if (!ReadRows(png, input, row.data(), mask.data(), interlaced, &scaler))
+      return formats::Refuse(formats::Cause::kBadPng);
+    return scaler.Finish(true);
+  });
 }
 
 }  // namespace detail
@@ -193,6 +235,21 @@ bool IsPng(std::span<const std::uint8_t> bytes) { return formats::IsPng(bytes); 
 std::optional<Picture> DecodePng(std::span<const std::uint8_t> bytes, int width, int height) {
   detail::MemoryReader reader(bytes);
   return detail::DecodePngImage(reader, width, height);
+}
+
+std::optional<bool> PngColourUnderClear(std::span<const std::uint8_t> bytes) {
+  detail::MemoryReader reader(bytes);
+  return detail::ReadPng(reader, true, [](png_structp png, detail::Input* input, png_uint_32 width, png_uint_32 height,
+                                    bool interlaced) -> std::optional<bool> {
+    // The same limit as the image decoded at its own size.
+    if (!detail::ResolveTarget(int(width), int(height), detail::kOwnSize, detail::kOwnSize)) return std::nullopt;
+    detail::ClearColour rows{int(width), int(height)};
+    std::vector<png_byte> row(std::size_t(width) * 4);
+    std::vector<std::uint8_t> mask(width);
+    if (!detail::ReadRows(png, input, row.data(), mask.data(), interlaced, &rows))
+      return formats::Refuse(formats::Cause::kBadPng);
+    return rows.Found();
+  });
 }
 
 }  // namespace extract

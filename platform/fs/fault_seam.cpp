@@ -131,6 +131,11 @@ std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 int Link(int fd, const std::string& to) {
   const std::string from = DescriptorPath(fd);
   if (const FaultPlan plan = Enter(Step::Link, from); plan.err != 0) return plan.err;
+  // The descriptor itself, where the kernel lets this user link it (Linux 6.10 on, or with
+  // CAP_DAC_READ_SEARCH): the walk through /proc costs a new process a fifth of a small file's write.
+  // Refused, it says ENOENT.
+  if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno != ENOENT) return errno;
   return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 

@@ -421,3 +421,43 @@ TEST(IconMakerTest, LargePictureFoundDamagedWhenItsRowsAreReadIsNamedAndMakesNot
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IconMakerTest, PictureKeptAsItsPngFileMakesEverySizeAsTheHeldPictureDoes) {
+  const auto pixel = [](int x, int y) -> Rgba {
+    if (x < 3 || y > 44) return {0, 0, 0, 0};
+    return {std::uint8_t(x * 5), std::uint8_t(y * 5), 90, std::uint8_t(40 + x * 4)};
+  };
+  const Bytes png = imaging::EncodePng(48, 48, Picture(48, pixel).rgba);
+  auto kept = imaging::CheckedPngPictures(48, png);
+  ASSERT_EQ(kept.pictures.size(), 1u);
+  ASSERT_EQ(kept.pictures[0].Pixels(), nullptr);
+  const std::vector<imaging::IconPicture> as_file{std::move(kept.pictures[0])};
+  const std::vector<imaging::IconPicture> held{FromPng(Picture(48, pixel))};
+  ASSERT_NE(held[0].Pixels(), nullptr);
+  struct Case {
+    const char* what;
+    std::vector<int> sizes;
+    bool upscale, classic, png_all;
+  };
+  for (const Case& c : std::vector<Case>{{"as a bitmap", {48}, false, false, false},
+                                         {"stored, with classic entries", {48}, false, true, true},
+                                         {"scaled down and grown", {16, 32, 48, 96}, true, false, false},
+                                         {"every entry PNG", {24, 48}, false, false, true}}) {
+    const imaging::MadeIcon a = Make(as_file, c.sizes, c.upscale, c.classic, c.png_all);
+    const imaging::MadeIcon b = Make(held, c.sizes, c.upscale, c.classic, c.png_all);
+    ASSERT_EQ(a.entries.size(), b.entries.size()) << c.what;
+    for (std::size_t i = 0; i < a.entries.size(); ++i) EXPECT_EQ(a.entries[i].bytes, b.entries[i].bytes) << c.what;
+  }
+  // A file with colours under its clear pixels, or one that does not decode, is not kept as it is.
+  const auto hidden = [](int x, int) -> Rgba { return {200, 0, 0, std::uint8_t(x % 2 ? 255 : 0)}; };
+  const auto coloured = imaging::CheckedPngPictures(8, imaging::EncodePng(8, 8, Picture(8, hidden).rgba));
+  ASSERT_EQ(coloured.pictures.size(), 1u);
+  EXPECT_NE(coloured.pictures[0].Pixels(), nullptr);
+  const auto cut = imaging::CheckedPngPictures(48, Bytes(png.begin(), png.end() - 20));
+  EXPECT_TRUE(cut.pictures.empty());
+  EXPECT_EQ(cut.error, "is a damaged picture");
+}
+
+}  // namespace
