@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/formats/refusal.h"
 
@@ -29,5 +30,13 @@ struct BatchOutcome {
   int write_error = 0;         // for kFailed by the write: its errno value
   formats::Refusal refusal;    // for kSkipped
 };
+
+// Settles `outcome` by its write's answer (0, EEXIST or an errno value): written, its name taken,
+// or failed with what saving would raise.
+void SettleWrite(BatchOutcome& outcome, int err);
+
+// For each of `paths`: whether its output, where `target_of` puts it, may take its name as soon as
+// it is written (fs::NamesOfTheirOwn).
+std::vector<bool> OutputsOfTheirOwn(const std::vector<std::string>& paths, const BatchTargetOf& target_of);
 
 }  // namespace imaging

@@ -1,14 +1,11 @@
 #include "imaging/bmp_to_ico_batch.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "imaging/conversion.h"
-#include "imaging/file_save.h"
 #include "imaging/stream.h"
 #include "platform/extract/sources_ahead.h"
-#include "platform/fs/batch_names.h"
 #include "platform/fs/cores.h"
 
 namespace imaging {
@@ -37,10 +34,7 @@ BmpToIcoBatch::BmpToIcoBatch(TImage& shown, std::vector<std::string> paths, Targ
   // Written in turn, an icon gains nothing from being made aside.
   if (!writer_.Behind()) return;
   depth_ = std::min(kMostAhead, kAheadPerThread * writer_.Threads());
-  std::vector<std::string> targets;
-  targets.reserve(paths_.size());
-  for (std::size_t i = 0; i < paths_.size(); ++i) targets.push_back(target_of_(paths_[i], i));
-  own_name_ = fs::NamesOfTheirOwn(paths_, targets);
+  own_name_ = OutputsOfTheirOwn(paths_, target_of_);
 }
 
 BmpToIcoBatch::~BmpToIcoBatch() { DropAhead(); }
@@ -112,18 +106,8 @@ BmpToIcoBatch::Outcome BmpToIcoBatch::Next() {
   // The next pictures are made while this icon is written.
   MakeAhead();
   const int err = writer_.Finish();
-  if (err == EEXIST) {
-    outcome.kind = Outcome::Kind::kNameTaken;
-    again_ = true;
-    return outcome;
-  }
-  try {
-    RaiseSaveFailure(err, outcome.target);
-  } catch (...) {
-    outcome.kind = Outcome::Kind::kFailed;
-    outcome.failure = std::current_exception();
-    outcome.write_error = err;
-  }
+  SettleWrite(outcome, err);
+  again_ = outcome.kind == Outcome::Kind::kNameTaken;
   return outcome;
 }
 

@@ -1,13 +1,10 @@
 #include "imaging/ico_to_bmp_batch.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "imaging/bitmap_canvas.h"
-#include "imaging/file_save.h"
 #include "imaging/stream.h"
-#include "platform/fs/batch_names.h"
 
 namespace imaging {
 namespace {
@@ -32,10 +29,7 @@ IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::vector<std::string> paths, Targ
       writer_(paths_.size(), jobs) {
   // Written in turn, a file gains nothing from being drawn aside.
   if (!writer_.Behind()) return;
-  std::vector<std::string> targets;
-  targets.reserve(paths_.size());
-  for (std::size_t i = 0; i < paths_.size(); ++i) targets.push_back(target_of_(paths_[i], i));
-  own_name_ = fs::NamesOfTheirOwn(paths_, targets);
+  own_name_ = OutputsOfTheirOwn(paths_, target_of_);
   depth_ = std::min(kMostAhead, kAheadPerThread * writer_.Threads());
   MakeCopies(depth_ + 1);
   if (copies_.empty()) depth_ = 0;
@@ -140,18 +134,8 @@ IcoToBmpBatch::Outcome IcoToBmpBatch::Next() {
   if (index + 1 < paths_.size()) Read(index + 1);
   const int err = writer_.Finish();
   state_ = index + 1 < paths_.size() ? State::kDrawnAhead : State::kIdle;
-  if (err == EEXIST) {
-    outcome.kind = Outcome::Kind::kNameTaken;
-    again_ = true;
-    return outcome;
-  }
-  try {
-    RaiseSaveFailure(err, outcome.target);
-  } catch (...) {
-    outcome.kind = Outcome::Kind::kFailed;
-    outcome.failure = std::current_exception();
-    outcome.write_error = err;
-  }
+  SettleWrite(outcome, err);
+  again_ = outcome.kind == Outcome::Kind::kNameTaken;
   return outcome;
 }
 
