@@ -83,12 +83,6 @@ class OutputsMade {
 // The bytes of the batch's shown picture, for a run that writes it again itself.
 using Encode = std::function<std::vector<std::uint8_t>()>;
 
-std::vector<std::uint8_t> Encoded(imaging::TGraphic& graphic) {
-  imaging::TMemoryStream stream;
-  graphic.WriteToStream(stream);
-  return {stream.Data().begin(), stream.Data().end()};
-}
-
 struct Options {
   std::vector<std::string> paths;
   std::string folder;
@@ -204,7 +198,7 @@ int RunIcoToBmp(Context& context, std::span<const std::string> words) {
   imaging::IcoToBmpBatch batch(
       shown, options.paths,
       [&](const std::string& path, std::size_t) { return TargetIn(options.folder, path, ".BMP"); }, options.jobs);
-  return Settle(context, options, batch, [&] { return Encoded(*shown.Picture().Graphic()); });
+  return Settle(context, options, batch, [&] { return shown.Picture().Graphic()->Encoded(); });
 }
 
 int RunBmpToIco(Context& context, std::span<const std::string> words) {
@@ -214,7 +208,7 @@ int RunBmpToIco(Context& context, std::span<const std::string> words) {
   imaging::BmpToIcoBatch batch(
       shown, options.paths,
       [&](const std::string& path, std::size_t) { return TargetIn(options.folder, path, ".ico"); }, options.jobs);
-  return Settle(context, options, batch, [&] { return Encoded(*shown.Picture().Graphic()); });
+  return Settle(context, options, batch, [&] { return shown.Picture().Graphic()->Encoded(); });
 }
 
 }  // namespace cli

@@ -50,9 +50,7 @@ Encoded Sixteen(const Job& job, unsigned i) {
   if (handle == gdi::HICON{}) return {{}, "icon " + std::to_string(i) + " cannot be made"};
   imaging::TIcon icon;
   icon.AdoptHandle(handle);
-  imaging::TMemoryStream stream;
-  icon.WriteToStream(stream);
-  return {{stream.Data().begin(), stream.Data().end()}, {}};
+  return {icon.Encoded(), {}};
 }
 
 // Groups may share images, so their images together may exceed the file a little; many times the

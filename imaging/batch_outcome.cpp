@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "imaging/file_save.h"
-#include "platform/fs/batch_names.h"
 
 namespace imaging {
 
@@ -21,11 +20,11 @@ void SettleWrite(BatchOutcome& outcome, int err) {
   }
 }
 
-std::vector<bool> OutputsOfTheirOwn(const std::vector<std::string>& paths, const BatchTargetOf& target_of) {
+std::vector<std::string> TargetsOf(const std::vector<std::string>& paths, const BatchTargetOf& target_of) {
   std::vector<std::string> targets;
   targets.reserve(paths.size());
   for (std::size_t i = 0; i < paths.size(); ++i) targets.push_back(target_of(paths[i], i));
-  return fs::NamesOfTheirOwn(paths, targets);
+  return targets;
 }
 
 }  // namespace imaging

@@ -13,7 +13,8 @@
 
 namespace imaging {
 
-// Where the batch's file `index`, at `path`, has its output written.
+// Where the batch's file `index`, at `path`, has its output written; asked once for each file, as
+// the batch begins.
 using BatchTargetOf = std::function<std::string(const std::string& path, std::size_t index)>;
 
 struct BatchOutcome {
@@ -35,8 +36,7 @@ struct BatchOutcome {
 // or failed with what saving would raise.
 void SettleWrite(BatchOutcome& outcome, int err);
 
-// For each of `paths`: whether its output, where `target_of` puts it, may take its name as soon as
-// it is written (fs::NamesOfTheirOwn).
-std::vector<bool> OutputsOfTheirOwn(const std::vector<std::string>& paths, const BatchTargetOf& target_of);
+// Where `target_of` puts the output of each of `paths`.
+std::vector<std::string> TargetsOf(const std::vector<std::string>& paths, const BatchTargetOf& target_of);
 
 }  // namespace imaging

@@ -6,6 +6,7 @@
 #include "imaging/conversion.h"
 #include "imaging/stream.h"
 #include "platform/extract/sources_ahead.h"
+#include "platform/fs/batch_names.h"
 #include "platform/fs/cores.h"
 
 namespace imaging {
@@ -15,11 +16,15 @@ namespace {
 constexpr std::size_t kAheadPerThread = 4;
 constexpr std::size_t kMostAhead = 32;
 
-std::size_t Jobs(std::size_t jobs) { return jobs == 0 ? fs::AvailableCores() : jobs; }
-
 // Reading and scaling a picture takes about as long as writing its icon: half the threads do each.
 std::size_t Readers(std::size_t jobs, std::size_t files) {
   return std::min(extract::SourcesAhead::kMostThreads, (fs::HelperThreads(jobs, files, 2) + 1) / 2);
+}
+
+// The jobs left to the writing (0: one a core, as for the reading).
+std::size_t WriterJobs(std::size_t jobs, std::size_t files) {
+  if (jobs == 0) jobs = fs::AvailableCores();
+  return jobs - Readers(jobs, files);
 }
 
 }  // namespace
@@ -28,13 +33,13 @@ BmpToIcoBatch::BmpToIcoBatch(TImage& shown, std::vector<std::string> paths, Targ
                              std::size_t jobs)
     : shown_(shown),
       paths_(std::move(paths)),
-      target_of_(std::move(target_of)),
-      sources_(std::make_unique<extract::SourcesAhead>(paths_, Readers(Jobs(jobs), paths_.size()))),
-      writer_(paths_.size(), Jobs(jobs) - Readers(Jobs(jobs), paths_.size())) {
+      targets_(TargetsOf(paths_, target_of)),
+      sources_(std::make_unique<extract::SourcesAhead>(paths_, Readers(jobs, paths_.size()))),
+      writer_(paths_.size(), WriterJobs(jobs, paths_.size())) {
   // Written in turn, an icon gains nothing from being made aside.
   if (!writer_.Behind()) return;
   depth_ = std::min(kMostAhead, kAheadPerThread * writer_.Threads());
-  own_name_ = OutputsOfTheirOwn(paths_, target_of_);
+  own_name_ = fs::NamesOfTheirOwn(paths_, targets_);
 }
 
 BmpToIcoBatch::~BmpToIcoBatch() { DropAhead(); }
@@ -44,7 +49,6 @@ void BmpToIcoBatch::Make(std::size_t index, bool ahead) {
   made.index = index;
   made.ahead = ahead;
   try {
-    made.target = target_of_(paths_[index], index);
     // Taken again out of its turn, a file is opened anew.
     const std::unique_ptr<extract::Source> source = sources_->Take(paths_[index]);
     auto icon = std::make_unique<TIcon>();
@@ -52,9 +56,7 @@ void BmpToIcoBatch::Make(std::size_t index, bool ahead) {
       made.refusal = source->Refusal();
       return;
     }
-    TMemoryStream bytes;
-    icon->WriteToStream(bytes);
-    writer_.Start(made.target, {bytes.Data().begin(), bytes.Data().end()}, depth_ > 0 && own_name_[index]);
+    writer_.Start(targets_[index], icon->Encoded(), depth_ > 0 && own_name_[index]);
     made.icon = std::move(icon);
   } catch (...) {
     made.failure = std::current_exception();
@@ -91,7 +93,7 @@ BmpToIcoBatch::Outcome BmpToIcoBatch::Next() {
   ++settled_;
   Outcome outcome;
   outcome.index = index;
-  outcome.target = made.target;
+  outcome.target = targets_[index];
   if (made.failure) {
     outcome.kind = Outcome::Kind::kFailed;
     outcome.failure = made.failure;

@@ -45,7 +45,6 @@ class BmpToIcoBatch {
  private:
   struct Made {
     std::size_t index = 0;
-    std::string target;
     std::unique_ptr<TIcon> icon;  // none: the file yields none, or making it failed
     formats::Refusal refusal;
     std::exception_ptr failure;
@@ -58,8 +57,8 @@ class BmpToIcoBatch {
 
   TImage& shown_;
   std::vector<std::string> paths_;
-  TargetOf target_of_;
-  std::vector<bool> own_name_;  // named as soon as written (fs::NamesOfTheirOwn)
+  std::vector<std::string> targets_;  // of each of paths_
+  std::vector<bool> own_name_;        // named as soon as written (fs::NamesOfTheirOwn)
   std::size_t settled_ = 0;  // the files whose outcome was given
   bool again_ = false;       // the last outcome let time pass
   std::size_t depth_ = 0;    // how many made ahead: 0 when written in turn

@@ -61,6 +61,12 @@ void TGraphic::WriteToFile(const std::string& path) {
   SaveToFile(path, encoded.Data());
 }
 
+std::vector<std::uint8_t> TGraphic::Encoded() {
+  TMemoryStream encoded;
+  WriteToStream(encoded);
+  return encoded.Take();
+}
+
 bool TGraphic::WriteToNewFile(const std::string& path) {
   TMemoryStream encoded;
   WriteToStream(encoded);

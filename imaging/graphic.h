@@ -45,6 +45,8 @@ class TGraphic : public TPersistent {
   bool WriteToNewFile(const std::string& path);
   virtual void ReadFromStream(TStream& stream) = 0;
   virtual void WriteToStream(TStream& stream) = 0;
+  // What WriteToStream writes, in memory: the graphic's file bytes.
+  std::vector<std::uint8_t> Encoded();
   virtual void ReadClipboardData(std::uint16_t format, std::uintptr_t data, gdi::HPALETTE palette) = 0;
   virtual void WriteClipboardData(std::uint16_t& format, std::uintptr_t& data, gdi::HPALETTE& palette) = 0;
 

@@ -5,15 +5,10 @@
 
 #include "imaging/bitmap_canvas.h"
 #include "imaging/stream.h"
+#include "platform/fs/batch_names.h"
 
 namespace imaging {
 namespace {
-
-std::vector<std::uint8_t> Encoded(TGraphic& graphic) {
-  TMemoryStream stream;
-  graphic.WriteToStream(stream);
-  return {stream.Data().begin(), stream.Data().end()};
-}
 
 // Files drawn ahead for each writing thread: threads are woken for a few files at once.
 constexpr std::size_t kAheadPerThread = 4;
@@ -25,11 +20,11 @@ IcoToBmpBatch::IcoToBmpBatch(TImage& shown, std::vector<std::string> paths, Targ
                              std::size_t jobs)
     : shown_(shown),
       paths_(std::move(paths)),
-      target_of_(std::move(target_of)),
+      targets_(TargetsOf(paths_, target_of)),
       writer_(paths_.size(), jobs) {
   // Written in turn, a file gains nothing from being drawn aside.
   if (!writer_.Behind()) return;
-  own_name_ = OutputsOfTheirOwn(paths_, target_of_);
+  own_name_ = fs::NamesOfTheirOwn(paths_, targets_);
   depth_ = std::min(kMostAhead, kAheadPerThread * writer_.Threads());
   MakeCopies(depth_ + 1);
   if (copies_.empty()) depth_ = 0;
@@ -72,8 +67,7 @@ void IcoToBmpBatch::DrawAhead() {
     try {
       TBitmap& copy = *copies_[std::size_t(next_)];
       file.read->DrawOnTemplate(copy.DrawingCanvas());
-      file.target = target_of_(file.path, index);
-      writer_.Start(file.target, Encoded(copy), own_name_[index]);
+      writer_.Start(targets_[index], copy.Encoded(), own_name_[index]);
       file.copy = &copy;
       next_ = int((std::size_t(next_) + 1) % copies_.size());
     } catch (...) {
@@ -94,10 +88,9 @@ void IcoToBmpBatch::DropAhead() {
 }
 
 void IcoToBmpBatch::Show(std::size_t index, bool again) {
-  const std::string target = target_of_(paths_[index], index);
   if (!ahead_.empty()) {
     Ahead& file = ahead_.front();
-    if (!again && file.copy && file.target == target) {
+    if (!again && file.copy) {
       shown_.Picture().AsBitmap().CopyFrom(file.copy);
       ahead_.pop_front();
       state_ = State::kWriting;  // begun when it was drawn
@@ -111,7 +104,7 @@ void IcoToBmpBatch::Show(std::size_t index, bool again) {
   if (again || !read_ || read_index_ != index || read_->Failed()) read_.emplace(paths_[index]);
   read_index_ = index;
   read_->DrawOnTemplate(shown_.EditCanvas());
-  writer_.Start(target, Encoded(*shown_.Picture().Graphic()));
+  writer_.Start(targets_[index], shown_.Picture().Graphic()->Encoded());
   state_ = State::kWriting;
 }
 
@@ -119,7 +112,7 @@ IcoToBmpBatch::Outcome IcoToBmpBatch::Next() {
   const std::size_t index = settled_++;
   Outcome outcome;
   outcome.index = index;
-  outcome.target = target_of_(paths_[index], index);
+  outcome.target = targets_[index];
   const bool again = std::exchange(again_, false);
   if (state_ == State::kIdle) Read(index);
   try {

@@ -51,7 +51,6 @@ class IcoToBmpBatch {
   // A file drawn ahead; its bitmap is begun writing, unnamed, when it was drawn.
   struct Ahead {
     std::string path;
-    std::string target;
     std::optional<IcoFileRead> read;
     TBitmap* copy = nullptr;  // where it was drawn; none when that failed
   };
@@ -65,8 +64,8 @@ class IcoToBmpBatch {
 
   TImage& shown_;
   std::vector<std::string> paths_;
-  TargetOf target_of_;
-  std::vector<bool> own_name_;  // named as soon as written (fs::NamesOfTheirOwn)
+  std::vector<std::string> targets_;  // of each of paths_
+  std::vector<bool> own_name_;        // named as soon as written (fs::NamesOfTheirOwn)
   State state_ = State::kIdle;
   std::size_t settled_ = 0;  // the files whose outcome was given
   bool again_ = false;       // the last outcome let time pass

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs {
@@ -53,6 +54,11 @@ class TMemoryStream final : public TStream {
   void SetSize(std::size_t size);
   std::span<const std::uint8_t> Data() const { return bytes_; }
   std::span<std::uint8_t> Data() { return bytes_; }
+  // Hands the bytes over, leaving the stream empty.
+  std::vector<std::uint8_t> Take() {
+    position_ = 0;
+    return std::exchange(bytes_, {});
+  }
 
  private:
   std::vector<std::uint8_t> bytes_;
