@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -133,10 +134,16 @@ int Link(int fd, const std::string& to) {
   if (const FaultPlan plan = Enter(Step::Link, from); plan.err != 0) return plan.err;
   // The descriptor itself, where the kernel lets this user link it (Linux 6.10 on, or with
   // CAP_DAC_READ_SEARCH): the walk through /proc costs a new process a fifth of a small file's write.
-  // Refused, it says ENOENT.
-  if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
-  if (errno != ENOENT) return errno;
-  return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  // Refused, it says ENOENT; once the walk then links it, the kernel is not asked again.
+  static std::atomic<bool> refused{false};
+  const bool tried = !refused.load(std::memory_order_relaxed);
+  if (tried) {
+    if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT) return errno;
+  }
+  if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+  if (tried) refused.store(true, std::memory_order_relaxed);
+  return 0;
 }
 
 }  // namespace seam
