@@ -31,17 +31,19 @@ constexpr const char* kHelp =
     "  --overwrite      write over an OUTPUT that holds something (an empty OUTPUT, which\n"
     "                   thumbnail services make and read back, is filled without it)\n";
 
-// The thumbnail into OUTPUT. A file already there is written into, never renamed over: thumbnail
-// services make it and read the picture back through their own descriptor.
+// The thumbnail into OUTPUT. An empty file already there is written into, never renamed over:
+// thumbnail services make it and read the picture back through their own descriptor. One that
+// holds something is replaced as every other output is, so that a failed write never costs it.
 std::optional<std::string> WriteThumbnail(Context& context, const std::string& output,
                                           std::span<const std::uint8_t> png, bool overwrite) {
   if (IsStandardStream(output)) return WriteResults(context, png);
-  const int err = fs::WriteIntoExistingFile(output, png, !overwrite);
+  const int err = fs::WriteIntoExistingFile(output, png, true);
   switch (err) {
     case ENOENT:  // a new name
     case ELOOP:  // a link: followed by the safe writer, as every other output's
       return WriteOutput(output, png, overwrite);
     case ENOTEMPTY:
+      if (overwrite) return WriteOutput(output, png, true);
       return std::string("already exists (--overwrite replaces it)");
     default:
       return WriteFailure(err);

@@ -382,6 +382,22 @@ TEST_F(CliTest, ThumbnailTakesTheNearestImageAndScalesOnlyDown) {
   }
 }
 
+// --overwrite replaces a thumbnail that holds something through the safe writer: a write cut
+// short (here by a file size limit, as by a full disk) leaves the file that was there.
+TEST_F(CliTest, AThumbnailWrittenOverCostsNothingWhenItsWriteFails) {
+  if (!std::filesystem::exists("/usr/bin/prlimit")) GTEST_SKIP() << "no prlimit here";
+  const std::string file = Write("app.exe", Library());
+  const std::string kept = Path("kept.png");
+  std::ofstream(kept) << "the picture that was there";
+  const Outcome cut = RunProgram("/usr/bin/prlimit", {"--fsize=64", kProgram, "thumbnail", "-s", "32", file, kept,
+                                                      "--overwrite"},
+                                 dir_.string());
+  EXPECT_NE(cut.status, 0);
+  EXPECT_EQ(ReadText(kept), "the picture that was there");
+  EXPECT_EQ(Run({"thumbnail", "-s", "32", file, kept, "--overwrite"}).status, 0);
+  EXPECT_TRUE(ReadPng(Read(kept)));
+}
+
 // Another user's link in /tmp to one of the user's files is never followed, whatever writes.
 TEST_F(CliTest, OverwriteDoesNotFollowALinkAnotherUserPlantedInASharedFolder) {
   if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
