@@ -77,6 +77,8 @@ int RunThumbnail(Context& context, std::span<const std::string> words) {
   const unsigned side = *size;
   const ConfinedProcess::Work make = [side](std::span<const std::uint8_t> bytes,
                                             std::vector<std::uint8_t>& out) -> std::optional<std::string> {
+    // A child made after a failed image inherits what the parse recorded: only this image's cause counts.
+    formats::ClearRefusal();
     extract::StoredImage image;
     image.png = formats::IsPng(bytes);
     auto made = imaging::PngFileOf(image, bytes, side, imaging::PngUse::kThumbnail);
