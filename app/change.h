@@ -178,8 +178,9 @@ class Tmain_frm final : public QWidget {
   void ConvertBmpToIco();
   // True when nothing is at `target` yet, or the user agrees to replace the file there (or agreed
   // for the rest of the run). A file this run wrote from another input is asked about even after
-  // 全部覆盖, which was said of the files there before; 全部跳过 keeps it too.
-  bool MayWrite(const ConversionPage& page, const std::string& target);
+  // 全部覆盖, which was said of the files there before; 全部跳过 keeps it too. `asked` tells whether
+  // the user was asked.
+  bool MayWrite(const ConversionPage& page, const std::string& target, bool& asked);
   // `target` was written from `input` in this run.
   void Wrote(const std::string& target, const std::string& input) { run_outputs_[target] = input; }
   // After each file: its entry leaves, the gauge moves; `complete` runs when none is left.

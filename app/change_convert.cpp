@@ -269,15 +269,20 @@ void Tmain_frm::ConvertIcoToBmp() {
       case imaging::IcoToBmpBatch::Outcome::Kind::kSkipped:  // an icon file is drawn or fails
         ++ico_unwritten_;
         break;
-      case imaging::IcoToBmpBatch::Outcome::Kind::kNameTaken:
+      case imaging::IcoToBmpBatch::Outcome::Kind::kNameTaken: {
         // The question and the creation look at the same path; a folder there is no file to replace.
-        if (!MayWrite(page, outcome.target)) {
+        bool asked = false;
+        const bool may_write = MayWrite(page, outcome.target, asked);
+        // Answered without a question (全部覆盖, 全部跳过 given before), no time passed.
+        if (!asked) batch.Unasked();
+        if (!may_write) {
           ++ico_unwritten_;
           break;
         }
         Image2->Picture().WriteToFile(outcome.target);
         Wrote(outcome.target, input);
         break;
+      }
       case imaging::IcoToBmpBatch::Outcome::Kind::kWritten:
         Wrote(outcome.target, input);
         break;
@@ -308,15 +313,19 @@ void Tmain_frm::ConvertBmpToIco() {
         bmp_skipped_.push_back({std::string(fs::FileNamePart(path)), UnconvertedReason(path, outcome.refusal)});
         ++bmp_unwritten_;
         break;
-      case imaging::BatchOutcome::Kind::kNameTaken:
+      case imaging::BatchOutcome::Kind::kNameTaken: {
         // A user's icon (often of many sizes) is replaced only when the user agrees, as on page 3.
-        if (!MayWrite(page, outcome.target)) {
+        bool asked = false;
+        const bool may_write = MayWrite(page, outcome.target, asked);
+        if (!asked) batch.Unasked();
+        if (!may_write) {
           ++bmp_unwritten_;
           break;
         }
         Image3->Picture().AsIcon().WriteToFile(outcome.target);
         Wrote(outcome.target, path);
         break;
+      }
       case imaging::BatchOutcome::Kind::kWritten:
         Wrote(outcome.target, path);
         break;
@@ -331,7 +340,7 @@ void Tmain_frm::ConvertBmpToIco() {
   }
 }
 
-bool Tmain_frm::MayWrite(const ConversionPage& page, const std::string& target) {
+bool Tmain_frm::MayWrite(const ConversionPage& page, const std::string& target, bool& asked) {
   if (!fs::FileExists(target)) return true;
   if (skip_all_) return false;
   // Two inputs of this run that make one name: the earlier one's output would be lost unseen.
@@ -342,6 +351,7 @@ bool Tmain_frm::MayWrite(const ConversionPage& page, const std::string& target) 
   if (own) detail += Text("\n（本次转换已由") + QString::fromStdString(earlier->second) + Text("写入）");
   // The question lets the window draw: the list shows where the run stands.
   page.list->setUpdatesEnabled(true);
+  asked = true;
   const ui::OverwriteAnswer answer =
       services_.confirm.AskOverwrite(this, Text("保存文件"), Text("文件同名, 是否覆盖?"), detail);
   page.list->setUpdatesEnabled(false);

@@ -137,6 +137,7 @@ int Settle(Context& context, const Options& options, Batch& batch, const Encode&
       case imaging::BatchOutcome::Kind::kWritten:
         break;
       case imaging::BatchOutcome::Kind::kNameTaken:
+        batch.Unasked();  // a rule settles it, no question
         if (const std::string* earlier = made.Maker(outcome.target)) {
           // Converting it would replace what the earlier input made in this very run.
           failed = path;

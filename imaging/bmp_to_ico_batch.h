@@ -41,6 +41,12 @@ class BmpToIcoBatch {
   // may go on past any outcome, or stop at one. Only while not Done.
   Outcome Next();
   bool Done() const { return settled_ == paths_.size(); }
+  // Says that the last outcome's taken name was settled without a question (a "replace all" or
+  // "skip all" given before, or a command line's rule): no time passed, so the files made ahead
+  // stay, unless settling it may have changed one of them (a name another file of the batch has).
+  void Unasked() {
+    if (settled_ != 0 && !own_name_.empty() && own_name_[settled_ - 1]) again_ = false;
+  }
 
  private:
   struct Made {

@@ -155,6 +155,40 @@ TEST_F(BmpToIcoBatchTest, ABatchWritesAndShowsWhatFileByFileDoesAndReadsAgainAft
   }
 }
 
+// A taken name settled without a question keeps the icons made ahead, but not one whose input
+// the settling replaced: that input is read again in its turn.
+TEST_F(BmpToIcoBatchTest, ANameSettledWithoutAQuestionReadsAgainOnlyWhatItChanged) {
+  const std::filesystem::path out = folder.File("settled");
+  std::filesystem::create_directory(out);
+  const std::string replaced = (out / "x.ico").string();
+  std::vector<std::string> inputs = {Put("x.bmp", Picture(32, 40)), replaced};
+  for (int i = 0; i < 70; ++i) inputs.push_back(Put("p" + std::to_string(i) + ".bmp", Picture(32, std::uint8_t(i))));
+  const auto target = [&](const std::string& path, std::size_t) {
+    return (out / std::filesystem::path(path).filename().replace_extension(".ico")).string();
+  };
+  for (std::size_t i = 2; i < inputs.size(); i += 7) WriteFile(target(inputs[i], i), Bytes{'u', 's', 'e', 'r'});
+  // x.ico is there already, an icon of other colours, and is the batch's second input.
+  imaging::TIcon before;
+  ASSERT_TRUE(imaging::AdoptFirstIcon(Put("before.bmp", Picture(32, 200)), before));
+  WriteFile(replaced, Encoded(before));
+  imaging::TImage image;
+  imaging::BmpToIcoBatch batch(image, inputs, target, 4);
+  std::vector<Bytes> shown;
+  while (!batch.Done()) {
+    const imaging::BatchOutcome got = batch.Next();
+    ASSERT_NE(got.kind, Kind::kFailed);
+    shown.push_back(Encoded(*image.Picture().Graphic()));
+    if (got.kind != Kind::kNameTaken) continue;
+    // Replaced, as after 全部覆盖.
+    batch.Unasked();
+    if (got.index == 0) WriteFile(got.target, shown.back());
+  }
+  ASSERT_EQ(shown.size(), inputs.size());
+  const std::vector<Outcome> want = OneByOne(inputs);  // the files as they are now
+  for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(shown[i], want[i].shown) << i;
+  EXPECT_EQ(shown[1], shown[0]) << "x.ico was read as the first file made it";
+}
+
 TEST_F(BmpToIcoBatchTest, ARunStoppedAtAFileLeavesNothingOfTheFilesAfterIt) {
   const std::vector<std::string> inputs(80, Put("good.bmp", Picture(32, 3)));
   const std::filesystem::path out = folder.File("out");
