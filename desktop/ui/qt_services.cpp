@@ -38,18 +38,21 @@ class PlacedMessageBox final : public QMessageBox {
  public:
   PlacedMessageBox(Place place, Icon icon, const QString& title, const QString& text, StandardButtons buttons,
                    QWidget* owner)
-      : QMessageBox(icon, title, text, buttons, owner), place_(place) {
-    QFont bold = font();
-    bold.setBold(true);
-    const int room = QFontMetrics(bold).horizontalAdvance(title) + kTitleBarButtons;
-    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-      grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                    grid->columnCount());
-    }
-  }
+      : QMessageBox(icon, title, text, buttons, owner), place_(place) {}
 
  protected:
   void showEvent(QShowEvent* event) override {
+    // Added as it is shown: setting the informative text lays the box out anew, without it.
+    if (!spaced_) {
+      QFont bold = font();
+      bold.setBold(true);
+      const int room = QFontMetrics(bold).horizontalAdvance(windowTitle()) + kTitleBarButtons;
+      if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+      }
+      spaced_ = true;
+    }
     QMessageBox::showEvent(event);
     if (place_ == Place::Centred) CentreOnScreen(this);
     if (place_ == Place::BesideOwner && parentWidget() != nullptr) PlaceBeside(parentWidget()->window());
@@ -58,6 +61,7 @@ class PlacedMessageBox final : public QMessageBox {
  private:
   // Three buttons of a title bar and its margins.
   static constexpr int kTitleBarButtons = 96;
+  bool spaced_ = false;
 
   // To the right of the owner's window where the screen has room, else to its left, else below
   // it, else above it; over it only where none has room.
